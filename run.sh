@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds Pixor (installing what is missing) and starts the editor.
+# Usage: ./run.sh [FONTFILE]
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+cd "$here"
+source tools/setup.sh
+pixor_install_packages "${PIXOR_PACKAGES[@]}"
+pixor_build build/release -DCMAKE_BUILD_TYPE=Release -DPIXOR_BENCH=OFF >&2
+cd "$OLDPWD"
+exec "$here/build/release/pixor" "$@"

@@ -1,0 +1,20 @@
+// Start-up, the main menu loop and shut-down; owns the three work buffers.
+#pragma once
+#include <cstdint>
+
+#include "platform/dos_file.h"
+
+inline constexpr uint32_t CANVAS_BUFFER_BYTES = 20000;
+inline constexpr uint32_t SCRATCH_BUFFER_BYTES = 20000;
+inline constexpr uint32_t SAVE_UNDER_BYTES = 16000;
+
+extern uint8_t* canvas;
+extern uint8_t* scratch;
+extern uint8_t* save_under;
+extern const char main_title[];
+
+// The program itself: returns the exit status (255 after a fatal start-up error).
+int pixor_main(int argc, char** argv);
+int16_t alloc_buffers();
+// The interrupt 24h handler: disk errors fail the request, others abort.
+CriticalAction on_critical_error(uint16_t ax);

@@ -1,0 +1,36 @@
+// DOS file services on the host's file system: names are matched per component
+// without regard to case, '/' and '\' both separate; only regular files open.
+// A created file is written beside its target and replaces it only when closed
+// successfully, so a failed save never destroys the old file.
+#pragma once
+#include <cstdint>
+
+using DosHandle = int16_t;
+inline constexpr DosHandle DOS_NO_HANDLE = -1;
+
+enum class DosOpenMode : uint8_t { read_text, read_binary };
+
+DosHandle dos_open(const char* name, DosOpenMode mode);
+DosHandle dos_create(const char* name);  // create or replace, binary
+int32_t dos_read(DosHandle h, void* buffer, uint16_t count);         // bytes read, -1 on error
+int32_t dos_write(DosHandle h, const void* buffer, uint16_t count);  // bytes written, -1 on error
+// Reads one text line as a C library does in text mode: at most size - 1
+// characters, the LF kept when it fits, a CR before the LF dropped. Null at end.
+char* dos_gets(char* buffer, int size, DosHandle h);
+// For a created file: flushes it to the disk and renames it over the target.
+// Returns 0, or -1 when that failed (the new file is then removed).
+int16_t dos_close(DosHandle h);
+void dos_discard(DosHandle h);  // a created file is removed and its target left as it was
+
+// Interrupt 24h. A device error during a call (on the host: EIO, EROFS and the
+// like) is handed to the installed handler with AH bit 7 clear for a disk; it
+// either fails the call or aborts the program. Without a handler the call fails.
+enum class CriticalAction : uint8_t { fail_request, abort_program };
+using CriticalErrorHandler = CriticalAction (*)(uint16_t ax);
+void dos_install_critical_error_handler(CriticalErrorHandler handler);
+
+// The far heap of start-up; a test may cap it to see an allocation fail.
+void* dos_alloc(uint32_t bytes);
+void dos_set_heap_limit(int64_t bytes);  // negative: no limit
+
+void dos_files_reset();  // closes every handle, removes the heap limit

@@ -1,0 +1,20 @@
+// The BIOS keyboard, interrupt 16h: a buffer of 15 key words (scan code high,
+// character low) and the shift-state byte. Hosts feed it; the program reads it.
+#pragma once
+#include <cstdint>
+
+inline constexpr int BIOS_KBD_CAPACITY = 15;
+inline constexpr uint8_t KBD_RIGHT_SHIFT = 0x01;
+inline constexpr uint8_t KBD_LEFT_SHIFT = 0x02;
+inline constexpr uint8_t KBD_CTRL = 0x04;
+inline constexpr uint8_t KBD_ALT = 0x08;
+
+// Program side: functions 00h, 01h and 02h.
+uint16_t bios_kbd_read();        // waits for a key (polling the host) and removes it
+bool bios_kbd_available();       // a key is waiting (the zero flag clear)
+uint8_t bios_kbd_shift_state();  // the host delivers pending input first
+
+// Host side.
+bool bios_kbd_push(uint16_t key_word);  // false when the buffer is full: the key is dropped
+void bios_kbd_set_shift(uint8_t bits);
+void bios_kbd_reset();

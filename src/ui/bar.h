@@ -1,0 +1,32 @@
+// The command bar at the top of the screen, the menu loop's shared step, the
+// Yes/No question, error messages and the warning tone.
+#pragma once
+#include <cstdint>
+
+#include "input/events.h"
+
+inline constexpr int16_t BAR_RIGHT = 511;
+inline constexpr int16_t BAR_BOTTOM = 19;
+inline constexpr int16_t BAR_TITLE_Y = 0;
+inline constexpr int16_t BAR_ROW2_Y = 10;
+inline constexpr int16_t BAR_TEXT_COLOR = 15;
+inline constexpr int16_t POPUP_X = 0;
+inline constexpr int16_t POPUP_Y = 20;
+
+extern uint16_t no_beep;
+
+// Full bar: clears x 0..511, y 0..19 and shows the title and the second row.
+void bar_show(const char* title, const char* second_row, uint16_t title_color = BAR_TEXT_COLOR);
+// Second row only: clears y 10..19 and shows the text; the title row stays.
+void bar_show_second_row(const char* text);
+
+// One poll of a menu loop: a motion code moves the editing cursor (result 0),
+// Enter opens the menu's popup and gives the chosen item's hotkey (0 when
+// cancelled); the result is upper-cased.
+InputCode menu_read_command(int16_t count, const char* const* items, const char* hotkeys);
+
+int16_t ask_yes_no(const char* question);  // 1 yes, 0 no
+InputCode show_error(const char* message);  // waits for Enter or Esc and returns it
+void beep();
+
+void bar_reset_state();  // the module's start values

@@ -1,0 +1,12 @@
+// The popup list menu: a framed list under the command bar with a highlight
+// bar, scrolling and hotkeys; puts back the screen it covered.
+#pragma once
+#include <cstdint>
+
+inline constexpr int16_t POPUP_MAX_ITEM = 78;
+
+// The chosen index, -1 on Esc, 0 at once when an item is longer than 78.
+int16_t popup_menu(int16_t count, const char* const* items, int16_t visible_rows, int16_t x,
+                   int16_t y, uint8_t* save_buffer, const char* hotkeys);
+int16_t max_item_length(int16_t count, const char* const* items);
+void draw_double_frame(int16_t x0, int16_t y0, int16_t x1, int16_t y1);

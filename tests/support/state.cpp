@@ -1,0 +1,50 @@
+// Resets every module of the program and of the platform layer, so that no
+// state leaks from one test into the next.
+#include "support/state.h"
+
+#include <cstring>
+
+#include "app/config.h"
+#include "app/main.h"
+#include "editor/block.h"
+#include "editor/grid.h"
+#include "font/file_menu.h"
+#include "font/font.h"
+#include "gfx/display.h"
+#include "input/events.h"
+#include "input/mouse.h"
+#include "platform/dos_file.h"
+#include "platform/host.h"
+#include "platform/keyboard.h"
+#include "platform/mouse_driver.h"
+#include "platform/vga.h"
+#include "ui/bar.h"
+
+namespace {
+uint8_t test_canvas[CANVAS_BUFFER_BYTES];
+uint8_t test_scratch[SCRATCH_BUFFER_BYTES];
+uint8_t test_save_under[SAVE_UNDER_BYTES];
+}  // namespace
+
+void reset_program_state() {
+  host_install(nullptr);
+  vga_reset();
+  bios_kbd_reset();
+  mouse_driver_reset();
+  dos_files_reset();
+  display_reset_state();
+  events_reset_state();
+  mouse_reset_state();
+  bar_reset_state();
+  font_reset_state();
+  file_menu_reset_state();
+  grid_reset_state();
+  block_reset_state();
+  config_reset_state();
+  std::memset(test_canvas, 0, sizeof test_canvas);
+  std::memset(test_scratch, 0, sizeof test_scratch);
+  std::memset(test_save_under, 0, sizeof test_save_under);
+  canvas = test_canvas;
+  scratch = test_scratch;
+  save_under = test_save_under;
+}
