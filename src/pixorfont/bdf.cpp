@@ -1,0 +1,128 @@
+// Reads and writes BDF text fonts. Each glyph's BBX places its bitmap inside
+// the font's bounding box; pixorfont accepts only fonts whose box is 8 x 8.
+#include "pixorfont/bdf.h"
+
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+
+namespace {
+
+bool starts_with(const std::string& line, const char* word) {
+  const size_t n = std::strlen(word);
+  return line.compare(0, n, word) == 0 && (line.size() == n || line[n] == ' ' || line[n] == '\t');
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+bool bdf_is(const std::vector<uint8_t>& data) {
+  return data.size() >= 9 && std::memcmp(data.data(), "STARTFONT", 9) == 0;
+}
+
+Problem bdf_read(const std::vector<uint8_t>& data, GlyphSet& out) {
+  out = GlyphSet{};
+  std::istringstream in(std::string(data.begin(), data.end()));
+  std::string line;
+  int box_w = -1, box_h = -1, box_x = 0, box_y = 0;
+  int line_no = 0;
+  bool in_char = false, in_bitmap = false;
+  int encoding = -1, w = 0, h = 0, xoff = 0, yoff = 0, row = 0;
+  uint8_t rows[8] = {};
+  auto at = [&](const std::string& what) { return "line " + std::to_string(line_no) + ": " + what; };
+  while (std::getline(in, line)) {
+    ++line_no;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (in_bitmap) {
+      if (starts_with(line, "ENDCHAR")) {
+        if (row != h) return at("bitmap has " + std::to_string(row) + " rows, BBX says " + std::to_string(h));
+        if (encoding >= 0 && encoding <= 0xFF) {
+          std::memcpy(out.rows[encoding], rows, 8);
+          out.present[encoding] = true;
+        }
+        in_bitmap = in_char = false;
+        continue;
+      }
+      if (row >= h) return at("more bitmap rows than BBX says");
+      unsigned value = 0;
+      const int digits = int(line.size());
+      if (digits == 0 || digits > 8) return at("bad bitmap row");
+      for (char c : line) {
+        const int v = hex_value(c);
+        if (v < 0) return at("bad bitmap row");
+        value = value << 4 | unsigned(v);
+      }
+      // The row's leftmost pixel is the most significant bit of its first byte.
+      const int bits = digits * 4;
+      const int first_row = (box_h + box_y) - (h + yoff);
+      const int first_col = xoff - box_x;
+      uint8_t placed = 0;
+      for (int i = 0; i < w; ++i) {
+        if (value >> (bits - 1 - i) & 1) placed |= uint8_t(0x80 >> (first_col + i));
+      }
+      rows[first_row + row] = placed;
+      ++row;
+      continue;
+    }
+    if (starts_with(line, "FONTBOUNDINGBOX")) {
+      if (std::sscanf(line.c_str(), "FONTBOUNDINGBOX %d %d %d %d", &box_w, &box_h, &box_x, &box_y) != 4) {
+        return at("bad FONTBOUNDINGBOX");
+      }
+      if (box_w != 8 || box_h != 8) {
+        return "glyphs are " + std::to_string(box_w) + " x " + std::to_string(box_h) + ", not 8 x 8";
+      }
+    } else if (starts_with(line, "STARTCHAR")) {
+      if (box_w < 0) return at("STARTCHAR before FONTBOUNDINGBOX");
+      in_char = true;
+      encoding = -1;
+      w = box_w, h = box_h, xoff = box_x, yoff = box_y;
+      std::memset(rows, 0, sizeof rows);
+    } else if (in_char && starts_with(line, "ENCODING")) {
+      if (std::sscanf(line.c_str(), "ENCODING %d", &encoding) != 1) return at("bad ENCODING");
+    } else if (in_char && starts_with(line, "BBX")) {
+      if (std::sscanf(line.c_str(), "BBX %d %d %d %d", &w, &h, &xoff, &yoff) != 4) return at("bad BBX");
+      const int first_row = (box_h + box_y) - (h + yoff);
+      const int first_col = xoff - box_x;
+      if (w < 0 || h < 0 || first_col < 0 || first_row < 0 || first_col + w > 8 || first_row + h > 8) {
+        return at("glyph does not fit the 8 x 8 box");
+      }
+    } else if (in_char && starts_with(line, "BITMAP")) {
+      in_bitmap = true;
+      row = 0;
+    }
+  }
+  if (box_w < 0) return "no FONTBOUNDINGBOX";
+  if (in_char) return "file ends inside a glyph";
+  return {};
+}
+
+std::vector<uint8_t> bdf_write(const GlyphSet& glyphs, const std::string& name) {
+  int count = 0;
+  for (bool p : glyphs.present) count += p;
+  std::string s;
+  char line[128];
+  s += "STARTFONT 2.1\n";
+  s += "FONT " + name + "\n";
+  s += "SIZE 8 75 75\nFONTBOUNDINGBOX 8 8 0 0\n";
+  s += "STARTPROPERTIES 2\nFONT_ASCENT 8\nFONT_DESCENT 0\nENDPROPERTIES\n";
+  s += "CHARS " + std::to_string(count) + "\n";
+  for (int code = 0; code < 256; ++code) {
+    if (!glyphs.present[code]) continue;
+    std::snprintf(line, sizeof line, "STARTCHAR U+%04X\nENCODING %d\n", code, code);
+    s += line;
+    s += "SWIDTH 1000 0\nDWIDTH 8 0\nBBX 8 8 0 0\nBITMAP\n";
+    for (int r = 0; r < 8; ++r) {
+      std::snprintf(line, sizeof line, "%02X\n", glyphs.rows[code][r]);
+      s += line;
+    }
+    s += "ENDCHAR\n";
+  }
+  s += "ENDFONT\n";
+  return std::vector<uint8_t>(s.begin(), s.end());
+}

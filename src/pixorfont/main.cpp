@@ -1,0 +1,246 @@
+// pixorfont: brings 8 x 8 fonts into Pixor's 752-byte format and takes them out
+// to console, X11, raw, PNG, C and text forms. Exit status 0 on success, 1 for a
+// file it cannot use (with the file and the reason), 2 for bad usage.
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "pixorfont/bdf.h"
+#include "pixorfont/files.h"
+#include "pixorfont/glyphs.h"
+#include "pixorfont/psf.h"
+#include "pixorfont/raw.h"
+#include "pixorfont/sheet.h"
+#include "pixorfont/text_forms.h"
+
+namespace {
+
+constexpr int EXIT_BAD_FILE = 1;
+constexpr int EXIT_USAGE = 2;
+constexpr int MAX_SCALE = 64;
+
+const char* const USAGE =
+    "Usage: pixorfont COMMAND ARGUMENTS [OPTIONS]\n"
+    "\n"
+    "Commands:\n"
+    "  import IN OUT.fnt [--first CODE]   make a Pixor font from a PSF 1 or PSF 2 console font\n"
+    "                                     (gzip-compressed too), a BDF font, a PNG font sheet,\n"
+    "                                     the text form, or a raw file of 8 x 8 glyphs (768, 1024,\n"
+    "                                     2048 or 4096 bytes; --first gives the code of its first\n"
+    "                                     glyph, 0x20 for 768 bytes and 0 otherwise by default)\n"
+    "  export IN.fnt OUT --format F       write the font as F: psf2, bdf, raw1024, png (a sheet of\n"
+    "         [--scale N]                 16 x 6 cells, code 0x20 top left), c (a C header) or text\n"
+    "  render IN.fnt TEXT OUT.png         set TEXT in the font (\\n starts a new line)\n"
+    "         [--scale N]\n"
+    "  show IN.fnt CHAR                   draw one glyph in the terminal (CHAR or a code like 0x41)\n"
+    "\n"
+    "Options:\n"
+    "  --force      replace an existing output file\n"
+    "  --scale N    pixels per font pixel in PNG output, 1 to 64 (default 1, render 4)\n"
+    "  --help       show this help\n"
+    "\n"
+    "Only the glyphs of the characters 0x21 to 0x7E go into a Pixor font; fonts whose glyphs are\n"
+    "not 8 x 8 are refused. Outputs are written to a new file that replaces the target only when\n"
+    "complete. Exit status: 0 success, 1 a file could not be used, 2 bad usage.\n";
+
+struct Options {
+  std::vector<std::string> words;
+  std::string format;
+  int scale = 0;
+  int first = -1;
+  bool force = false;
+  bool help = false;
+};
+
+int usage_error(const std::string& why) {
+  std::fprintf(stderr, "pixorfont: %s\nTry 'pixorfont --help'.\n", why.c_str());
+  return EXIT_USAGE;
+}
+
+int file_error(const std::string& file, const Problem& why) {
+  std::fprintf(stderr, "pixorfont: %s: %s\n", file.c_str(), why.c_str());
+  return EXIT_BAD_FILE;
+}
+
+bool parse_number(const char* text, long low, long high, int& out) {
+  char* end = nullptr;
+  const long value = std::strtol(text, &end, 0);
+  if (end == text || *end != '\0' || value < low || value > high) return false;
+  out = int(value);
+  return true;
+}
+
+// Parses the options anywhere on the line; returns an error text or "".
+std::string parse(int argc, char** argv, Options& o) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+    if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "--force" || a == "-f") {
+      o.force = true;
+    } else if (a == "--format") {
+      const char* v = value();
+      if (v == nullptr) return "--format needs a value";
+      o.format = v;
+    } else if (a == "--scale") {
+      const char* v = value();
+      if (v == nullptr || !parse_number(v, 1, MAX_SCALE, o.scale)) return "--scale takes a number from 1 to 64";
+    } else if (a == "--first") {
+      const char* v = value();
+      if (v == nullptr || !parse_number(v, 0, 0xFF, o.first)) return "--first takes a code from 0 to 255 (0x00 to 0xFF)";
+    } else if (a.size() > 1 && a[0] == '-' && a != "-") {
+      return "unknown option " + a;
+    } else {
+      o.words.push_back(a);
+    }
+  }
+  return {};
+}
+
+Problem read_font(const std::string& path, GlyphSet& glyphs) {
+  std::vector<uint8_t> bytes;
+  Problem p = file_read_all(path, bytes);
+  if (!p.empty()) return p;
+  return glyphs_from_pixor(bytes, glyphs);
+}
+
+Problem import_any(const std::vector<uint8_t>& data, int first, GlyphSet& glyphs) {
+  if (psf_is(data)) return psf_read(data, glyphs);
+  if (bdf_is(data)) return bdf_read(data, glyphs);
+  if (png_is(data)) return sheet_read(data, glyphs);
+  if (text_is(data)) return text_read(data, glyphs);
+  if (data.size() == PIXOR_FONT_BYTES) return glyphs_from_pixor(data, glyphs);
+  if (raw_size_ok(data.size())) return raw_read(data, first, glyphs);
+  return "not a font pixorfont can read (PSF, BDF, PNG sheet, text form, raw 8 x 8 glyphs)";
+}
+
+int run_import(const Options& o) {
+  if (o.words.size() != 3) return usage_error("import takes IN and OUT.fnt");
+  const std::string& in = o.words[1];
+  const std::string& out = o.words[2];
+  std::vector<uint8_t> data;
+  Problem p = file_read_all(in, data);
+  GlyphSet glyphs;
+  if (p.empty()) p = import_any(data, o.first, glyphs);
+  if (!p.empty()) return file_error(in, p);
+  int missing = 0;
+  for (int code = PIXOR_FIRST; code <= PIXOR_LAST; ++code) missing += !glyphs.present[code];
+  if (missing == PIXOR_LAST - PIXOR_FIRST + 1) return file_error(in, "has no glyph for any of the characters 0x21 to 0x7E");
+  p = file_write_new(out, glyphs_to_pixor(glyphs), o.force);
+  if (!p.empty()) return file_error(out, p);
+  if (missing > 0) {
+    std::fprintf(stderr, "pixorfont: %s: %d of the characters 0x21 to 0x7E have no glyph and were left blank\n",
+                 in.c_str(), missing);
+  }
+  return 0;
+}
+
+std::string base_name(const std::string& path) {
+  std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+  const size_t dot = name.find('.');
+  if (dot != std::string::npos && dot > 0) name.resize(dot);
+  return name;
+}
+
+// A C identifier made from the font file's name.
+std::string identifier(const std::string& path) {
+  std::string id;
+  for (char c : base_name(path)) id += (std::isalnum(static_cast<unsigned char>(c)) ? c : '_');
+  if (id.empty() || std::isdigit(static_cast<unsigned char>(id[0]))) id = "font_" + id;
+  return id;
+}
+
+int run_export(const Options& o) {
+  if (o.words.size() != 3) return usage_error("export takes IN.fnt and OUT");
+  if (o.format.empty()) return usage_error("export needs --format psf2, bdf, raw1024, png, c or text");
+  const std::string& in = o.words[1];
+  const std::string& out = o.words[2];
+  std::vector<uint8_t> bytes;
+  GlyphSet glyphs;
+  const std::string& f = o.format;
+  if (f != "psf2" && f != "bdf" && f != "raw1024" && f != "png" && f != "c" && f != "text") {
+    return usage_error("unknown format '" + f + "' (psf2, bdf, raw1024, png, c, text)");
+  }
+  if (o.scale != 0 && f != "png") return usage_error("--scale goes with --format png");
+  Problem p = read_font(in, glyphs);
+  if (!p.empty()) return file_error(in, p);
+  if (f == "psf2") bytes = psf2_write(glyphs);
+  else if (f == "bdf") bytes = bdf_write(glyphs, base_name(in));
+  else if (f == "raw1024") bytes = raw1024_write(glyphs);
+  else if (f == "png") bytes = sheet_write(glyphs, o.scale ? o.scale : 1);
+  else if (f == "c") bytes = c_header_write(glyphs, identifier(in));
+  else bytes = text_write(glyphs);
+  if (bytes.empty()) return file_error(out, "could not be encoded");
+  p = file_write_new(out, bytes, o.force);
+  if (!p.empty()) return file_error(out, p);
+  return 0;
+}
+
+std::string unescape_newlines(const std::string& text) {
+  std::string s;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
+      s += '\n';
+      ++i;
+    } else {
+      s += text[i];
+    }
+  }
+  return s;
+}
+
+int run_render(const Options& o) {
+  if (o.words.size() != 4) return usage_error("render takes IN.fnt, TEXT and OUT.png");
+  const std::string& in = o.words[1];
+  const std::string& out = o.words[3];
+  GlyphSet glyphs;
+  Problem p = read_font(in, glyphs);
+  if (!p.empty()) return file_error(in, p);
+  const std::vector<uint8_t> png = render_write(glyphs, unescape_newlines(o.words[2]), o.scale ? o.scale : 4);
+  if (png.empty()) return file_error(out, "could not be encoded");
+  p = file_write_new(out, png, o.force);
+  if (!p.empty()) return file_error(out, p);
+  return 0;
+}
+
+int run_show(const Options& o) {
+  if (o.words.size() != 3) return usage_error("show takes IN.fnt and CHAR");
+  const std::string& in = o.words[1];
+  const std::string& which = o.words[2];
+  int code = -1;
+  if (which.size() == 1) code = static_cast<unsigned char>(which[0]);
+  else if (!parse_number(which.c_str(), 0, 0xFF, code)) return usage_error("CHAR is one character or a code such as 0x41");
+  if (code < PIXOR_FIRST || code > PIXOR_LAST) return usage_error("a Pixor font has glyphs for 0x21 to 0x7E only");
+  GlyphSet glyphs;
+  Problem p = read_font(in, glyphs);
+  if (!p.empty()) return file_error(in, p);
+  std::printf("0x%02X '%c'\n%s", code, code, glyph_picture(glyphs.rows[code]).c_str());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  const std::string error = parse(argc, argv, o);
+  if (o.help) {
+    std::fputs(USAGE, stdout);
+    return 0;
+  }
+  if (!error.empty()) return usage_error(error);
+  if (o.words.empty()) return usage_error("no command given");
+  const std::string& command = o.words[0];
+  if (command == "help") {
+    std::fputs(USAGE, stdout);
+    return 0;
+  }
+  if (command == "import") return run_import(o);
+  if (command == "export") return run_export(o);
+  if (command == "render") return run_render(o);
+  if (command == "show") return run_show(o);
+  return usage_error("unknown command '" + command + "'");
+}
