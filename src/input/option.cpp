@@ -1,0 +1,102 @@
+// The Option menu and its mouse speed dialog, drawn in the command bar. Owns no
+// state between calls; relies on the bar and the popup of ui/, get_input and
+// mouse_speed, and the save_under buffer of the application.
+#include "input/option.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "app/main.h"
+#include "gfx/display.h"
+#include "gfx/draw.h"
+#include "gfx/text.h"
+#include "input/events.h"
+#include "input/mouse.h"
+#include "ui/bar.h"
+#include "ui/popup.h"
+
+static const char* const option_items[] = {"Mouse speed"};
+static constexpr int16_t OPTION_ITEM_COUNT = 1;
+static const char option_hotkeys[] = "M";
+
+// 0x03 and 0x04 are the up and down arrows of the built-in font.
+static const char speed_help[] = "\x03:fast  \x04:slow";
+
+static constexpr int16_t SPEED_VALUE_X = 105;
+static constexpr int16_t SPEED_VALUE_BOTTOM = 9;
+static constexpr uint16_t BAR_BACKGROUND = 0;
+static constexpr uint16_t REPLACE_BOX = 0;
+
+static bool is_motion(InputCode code) { return (code & MOTION_MARKERS) == MOTION_MARKERS; }
+
+// Only character codes are upper-cased; motion codes pass unchanged.
+static InputCode upper(InputCode code) {
+  if (code > 0xFF) return code;
+  return static_cast<InputCode>(std::toupper(code));
+}
+
+int16_t option_menu() {
+  bool redraw = true;
+  for (;;) {
+    if (redraw) {
+      bar_show("Option", "Mouse_speed");
+      redraw = false;
+    }
+    InputCode code = get_input();
+    if (code == KEY_ENTER) {
+      const int16_t i = popup_menu(OPTION_ITEM_COUNT, option_items, OPTION_ITEM_COUNT, POPUP_X,
+                                   POPUP_Y, save_under, option_hotkeys);
+      code = i >= 0 ? static_cast<InputCode>(option_hotkeys[i]) : 0;
+    }
+    code = upper(code);
+    if (code == KEY_ESC) return 1;
+    if (code == 'M') {
+      redraw = true;
+      mouse_speed_dialog();
+    }
+  }
+}
+
+// Clears the value's piece of the title row (whole bytes, x 104 to 511) and
+// shows v there.
+static void show_speed_value(int16_t v) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%d", v);
+  gr_clip_full();
+  gr_set_color(BAR_TEXT_COLOR);
+  gr_fill_box(SPEED_VALUE_X, BAR_TITLE_Y, BAR_RIGHT, SPEED_VALUE_BOTTOM, BAR_BACKGROUND,
+              REPLACE_BOX);
+  gr_puts(SPEED_VALUE_X, BAR_TITLE_Y, text, GR_REPLACE);
+  gr_clip_restore();
+}
+
+// Up lowers the divisor and so makes the mouse faster; the value is kept in a
+// local copy until Enter.
+int16_t mouse_speed_dialog() {
+  bar_show("Mouse speed :", speed_help);
+  int16_t v = mouse_speed;
+  bool redraw = true;
+  for (;;) {
+    if (redraw) {
+      show_speed_value(v);
+      redraw = false;
+    }
+    const InputCode code = get_input();
+    if (is_motion(code)) {
+      int16_t dx = 0;
+      int16_t dy = 0;
+      decode_motion(code, dx, dy);
+      v = static_cast<int16_t>(v + dy);
+      if (v < MOUSE_SPEED_MIN)
+        v = MOUSE_SPEED_MIN;
+      else if (v > MOUSE_SPEED_MAX)
+        v = MOUSE_SPEED_MAX;
+      redraw = true;
+    } else if (code == KEY_ENTER) {
+      mouse_speed = v;
+      return 1;
+    } else if (code == KEY_ESC) {
+      return 1;
+    }
+  }
+}
