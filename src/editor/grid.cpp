@@ -1,0 +1,175 @@
+// The editing view: the magnified grid with its labels, the actual-size preview,
+// single dots and the XOR block frame, and the editing cursor with its bounds.
+// Reads the canvas (app/main.h) but never writes it; the pointer marks the cursor.
+#include "editor/grid.h"
+
+#include "app/main.h"
+#include "font/font.h"
+#include "gfx/bitmap.h"
+#include "gfx/draw.h"
+#include "gfx/text.h"
+#include "input/mouse.h"
+
+// A 3 x 3 square of set pixels: width and height 3, three rows of 0xE0.
+const uint8_t dot_image[4 + 3] = {3, 0, 3, 0, 0xE0, 0xE0, 0xE0};
+const char hex_digits[16] = {'0', '1', '2', '3', '4', '5', '6', '7',
+                             '8', '9', 'A', 'B', 'C', 'D', 'E', 'F'};
+
+static constexpr int16_t GLYPH_DOTS = 8;    // dots across and down a glyph cell
+static constexpr int16_t DOT_PITCH_PX = 4;  // grid pixels per dot
+static constexpr int16_t CELL_PITCH_PX = GLYPH_DOTS * DOT_PITCH_PX;
+static constexpr int16_t GRID_LEFT_PX = 20;
+static constexpr int16_t GRID_TOP_PX = 150;
+// From the grid line left of (or above) a dot to its image and to its centre.
+static constexpr int16_t DOT_IMAGE_OFFSET_PX = 1;
+static constexpr int16_t DOT_CENTRE_OFFSET_PX = 2;
+static constexpr int16_t PREVIEW_LEFT_PX = 20;
+static constexpr int16_t PREVIEW_TOP_PX = 30;
+static constexpr int16_t PREVIEW_ROW_GAP_PX = 4;  // blank rows between glyph rows
+static constexpr int16_t EDITOR_TOP_PX = 20;
+static constexpr int16_t COLUMN_LABEL_X_PX = 32;
+static constexpr int16_t COLUMN_LABEL_Y_PX = 140;
+static constexpr int16_t ROW_LABEL_X_PX = 10;
+static constexpr int16_t ROW_LABEL_Y_PX = 162;
+static constexpr int16_t FIRST_ROW_DIGIT = 2;  // high hex digit of glyph row 0
+static constexpr uint16_t BACKGROUND_COLOR = 0;
+
+int16_t cursor_x = 0;
+int16_t cursor_y = 0;
+Rect cursor_bounds = {0, 0, GLYPH_DOTS* glyph_columns, GLYPH_DOTS* glyph_rows};
+
+void dot_to_screen(int16_t x, int16_t y, int16_t& sx, int16_t& sy) {
+  sx = static_cast<int16_t>(DOT_PITCH_PX * x + GRID_LEFT_PX + DOT_CENTRE_OFFSET_PX);
+  sy = static_cast<int16_t>(DOT_PITCH_PX * y + GRID_TOP_PX + DOT_CENTRE_OFFSET_PX);
+}
+
+// The dot's square between its four grid lines, and its preview pixel.
+static void draw_dot(int16_t x, int16_t y, uint16_t colour) {
+  gr_put_bitmap(static_cast<int16_t>(DOT_PITCH_PX * x + GRID_LEFT_PX + DOT_IMAGE_OFFSET_PX),
+                static_cast<int16_t>(DOT_PITCH_PX * y + GRID_TOP_PX + DOT_IMAGE_OFFSET_PX),
+                dot_image, colour, GR_REPLACE);
+  gr_pixel(static_cast<int16_t>(PREVIEW_LEFT_PX + x),
+           static_cast<int16_t>(PREVIEW_TOP_PX + y + PREVIEW_ROW_GAP_PX * (y / GLYPH_DOTS)), colour,
+           GR_REPLACE);
+}
+
+void draw_dot_on(int16_t x, int16_t y) { draw_dot(x, y, dot_color); }
+
+void draw_dot_off(int16_t x, int16_t y) { draw_dot(x, y, BACKGROUND_COLOR); }
+
+void draw_all_dots() {
+  for (int16_t y = 0; y < GLYPH_DOTS * glyph_rows; ++y) {
+    const uint8_t* row = canvas + y * CANVAS_STRIDE;
+    for (int16_t x = 0; x < GLYPH_DOTS * glyph_columns; ++x) {
+      if (row[x] != 0) draw_dot_on(x, y);
+    }
+  }
+}
+
+// Minor lines first, then major lines, so that every crossing of a minor and a
+// major line shows the major colour.
+int16_t draw_grid() {
+  const int16_t left = GRID_LEFT_PX;
+  const int16_t top = GRID_TOP_PX;
+  const int16_t right = left + CELL_PITCH_PX * glyph_columns;
+  const int16_t bottom = top + CELL_PITCH_PX * glyph_rows;
+
+  for (int16_t gx = 0; gx < glyph_columns; ++gx) {
+    for (int16_t k = 1; k < GLYPH_DOTS; ++k) {
+      gr_vline(static_cast<int16_t>(left + CELL_PITCH_PX * gx + DOT_PITCH_PX * k), top, bottom,
+               grid_minor_color, GR_REPLACE);
+    }
+  }
+  for (int16_t gy = 0; gy < glyph_rows; ++gy) {
+    for (int16_t k = 1; k < GLYPH_DOTS; ++k) {
+      gr_hline(left, right, static_cast<int16_t>(top + CELL_PITCH_PX * gy + DOT_PITCH_PX * k),
+               grid_minor_color, GR_REPLACE);
+    }
+  }
+  for (int16_t gx = 0; gx <= glyph_columns; ++gx) {
+    gr_vline(static_cast<int16_t>(left + CELL_PITCH_PX * gx), top, bottom, grid_major_color,
+             GR_REPLACE);
+  }
+  for (int16_t gy = 0; gy <= glyph_rows; ++gy) {
+    gr_hline(left, right, static_cast<int16_t>(top + CELL_PITCH_PX * gy), grid_major_color,
+             GR_REPLACE);
+  }
+
+  gr_set_color(grid_label_color);
+  for (int16_t gx = 0; gx < glyph_columns; ++gx) {
+    gr_putc(static_cast<int16_t>(COLUMN_LABEL_X_PX + CELL_PITCH_PX * gx), COLUMN_LABEL_Y_PX,
+            static_cast<uint8_t>(hex_digits[gx]), GR_REPLACE);
+  }
+  for (int16_t gy = 0; gy < glyph_rows; ++gy) {
+    gr_putc(ROW_LABEL_X_PX, static_cast<int16_t>(ROW_LABEL_Y_PX + CELL_PITCH_PX * gy),
+            static_cast<uint8_t>(hex_digits[gy + FIRST_ROW_DIGIT]), GR_REPLACE);
+  }
+  return 1;
+}
+
+int16_t redraw_editor() {
+  gr_fill_box(0, EDITOR_TOP_PX, screen_max_x, screen_max_y, BACKGROUND_COLOR, 0);
+  draw_grid();
+  draw_all_dots();
+  cursor_draw();
+  return 1;
+}
+
+void cursor_draw() {
+  int16_t sx = 0;
+  int16_t sy = 0;
+  dot_to_screen(cursor_x, cursor_y, sx, sy);
+  pointer_move(sx, sy);
+}
+
+// The whole target is tested at once, so a diagonal step at an edge does not
+// slide along it.
+void cursor_move_to(int16_t x, int16_t y) {
+  if (x < cursor_bounds.x0 || x >= cursor_bounds.x1 || y < cursor_bounds.y0 ||
+      y >= cursor_bounds.y1) {
+    return;
+  }
+  cursor_x = x;
+  cursor_y = y;
+  cursor_draw();
+}
+
+void cursor_move_by(int16_t dx, int16_t dy) {
+  cursor_move_to(static_cast<int16_t>(cursor_x + dx), static_cast<int16_t>(cursor_y + dy));
+}
+
+void cursor_set_bounds(int16_t x0, int16_t y0, int16_t x1, int16_t y1) {
+  const int16_t max_x = GLYPH_DOTS * glyph_columns;
+  const int16_t max_y = GLYPH_DOTS * glyph_rows;
+  cursor_bounds.x0 = x0 < 0 ? int16_t{0} : x0;
+  cursor_bounds.y0 = y0 < 0 ? int16_t{0} : y0;
+  cursor_bounds.x1 = x1 > max_x ? max_x : x1;
+  cursor_bounds.y1 = y1 > max_y ? max_y : y1;
+}
+
+void cursor_reset_bounds() {
+  cursor_bounds = {0, 0, GLYPH_DOTS * glyph_columns, GLYPH_DOTS * glyph_rows};
+}
+
+int16_t cursor_home() {
+  cursor_x = 0;
+  cursor_y = 0;
+  cursor_reset_bounds();
+  return 1;
+}
+
+void draw_block_frame(const Rect& r) {
+  int16_t x0 = 0;
+  int16_t y0 = 0;
+  int16_t x1 = 0;
+  int16_t y1 = 0;
+  dot_to_screen(r.x0, r.y0, x0, y0);
+  dot_to_screen(r.x1, r.y1, x1, y1);
+  gr_rectangle(x0, y0, x1, y1, block_frame_color, GR_XOR);
+}
+
+void grid_reset_state() {
+  cursor_x = 0;
+  cursor_y = 0;
+  cursor_reset_bounds();
+}

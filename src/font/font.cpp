@@ -1,0 +1,61 @@
+// The packed font image font_data and the conversions between it and the dot
+// canvas. The canvas buffer itself belongs to the application (canvas in
+// app/main.h); this module only defines how the glyph cells are laid out in it.
+#include "font/font.h"
+
+#include <cstring>
+
+#include "app/main.h"
+#include "gfx/text.h"
+
+uint8_t font_data[FONT_BYTES] = {};
+
+static constexpr int GLYPH_ROWS = 8;           // pixel rows of a glyph, one byte each
+static constexpr int GLYPH_COLUMNS = 8;        // pixels across a glyph, one bit each
+static constexpr int CELL_COLUMN_MASK = 0x0F;  // glyph number -> cell column (16 across)
+static constexpr int CELL_ROW_SHIFT = 4;       // glyph number -> cell row
+static constexpr int CELL_ROW_BYTES = GLYPH_ROWS * CANVAS_STRIDE;  // 1024
+static constexpr uint8_t LEFTMOST_PIXEL = 0x80;
+
+// The cell of glyph number j holds code CELL_ZERO_CODE + j. Glyph number j
+// (1..94) is glyph j - 1 of font_data; the cells of 0 and 95 hold no glyph.
+static constexpr int CELL_ZERO_CODE = 0x20;
+static constexpr int FIRST_GLYPH_NUMBER = FONT_FIRST_CODE - CELL_ZERO_CODE;
+
+// Byte offset of the top-left dot of glyph number j's cell.
+static int cell_offset(int j) {
+  return (j >> CELL_ROW_SHIFT) * CELL_ROW_BYTES + (j & CELL_COLUMN_MASK) * GLYPH_COLUMNS;
+}
+
+void canvas_clear() { std::memset(canvas, 0, CANVAS_BYTES); }
+
+void font_load_default() {
+  std::memcpy(font_data, builtin_font + FONT_FIRST_CODE * GLYPH_ROWS, FONT_BYTES);
+}
+
+void font_to_canvas() {
+  for (int j = FIRST_GLYPH_NUMBER; j < FIRST_GLYPH_NUMBER + FONT_GLYPHS; ++j) {
+    const int cell = cell_offset(j);
+    for (int r = 0; r < GLYPH_ROWS; ++r) {
+      const uint8_t b = font_data[GLYPH_ROWS * (j - FIRST_GLYPH_NUMBER) + r];
+      uint8_t* row = canvas + cell + r * CANVAS_STRIDE;
+      for (int i = 0; i < GLYPH_COLUMNS; ++i) row[i] = (b & (LEFTMOST_PIXEL >> i)) ? 1 : 0;
+    }
+  }
+}
+
+void canvas_to_font() {
+  for (int j = FIRST_GLYPH_NUMBER; j < FIRST_GLYPH_NUMBER + FONT_GLYPHS; ++j) {
+    const int cell = cell_offset(j);
+    for (int r = 0; r < GLYPH_ROWS; ++r) {
+      const uint8_t* row = canvas + cell + r * CANVAS_STRIDE;
+      uint8_t b = 0;
+      for (int i = 0; i < GLYPH_COLUMNS; ++i) {
+        if (row[i] != 0) b |= LEFTMOST_PIXEL >> i;
+      }
+      font_data[GLYPH_ROWS * (j - FIRST_GLYPH_NUMBER) + r] = b;
+    }
+  }
+}
+
+void font_reset_state() { std::memset(font_data, 0, sizeof font_data); }
