@@ -1,0 +1,108 @@
+// The command bar: how every menu and prompt draws into the top two rows, the
+// shared step of the menu loops, the Yes/No question, error messages and the
+// warning tone. Owns the no_beep flag; relies on the graphics library and get_input.
+#include "ui/bar.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "app/main.h"
+#include "editor/grid.h"
+#include "gfx/display.h"
+#include "gfx/draw.h"
+#include "gfx/text.h"
+#include "platform/timer.h"
+#include "ui/popup.h"
+
+uint16_t no_beep = 0;
+
+static constexpr uint16_t BAR_BACKGROUND = 0;
+static constexpr int16_t CELL_PX = 8;
+static constexpr int16_t ERROR_ACK_GAP_PX = 20;
+static constexpr uint16_t BEEP_HZ = 1200;
+static constexpr uint16_t BEEP_MS = 50;
+
+static const char yes_no_row[] = "No  Yes";
+static const char* const yes_no_items[] = {"No", "Yes"};
+static const char yes_no_hotkeys[] = "NY";
+static const char error_ack[] = "Hit [Enter].";
+
+static bool is_motion(InputCode code) { return (code & MOTION_MARKERS) == MOTION_MARKERS; }
+
+// Letters count in either case; codes beyond a byte (none but motion codes) pass unchanged.
+static InputCode upper_case(InputCode code) {
+  return code < 0x100 ? static_cast<InputCode>(std::toupper(code)) : code;
+}
+
+// Opens the standard popup under the bar and turns the chosen index into its
+// hotkey letter; a cancelled popup gives 0.
+static InputCode choose_from_popup(int16_t count, const char* const* items, const char* hotkeys) {
+  int16_t i = popup_menu(count, items, count, POPUP_X, POPUP_Y, save_under, hotkeys);
+  return i >= 0 ? static_cast<uint8_t>(hotkeys[i]) : 0;
+}
+
+void bar_show(const char* title, const char* second_row, uint16_t title_color) {
+  gr_clip_full();
+  gr_set_color(title_color);
+  gr_fill_box(0, 0, BAR_RIGHT, BAR_BOTTOM, BAR_BACKGROUND, 0);
+  gr_puts(0, BAR_TITLE_Y, title, GR_REPLACE);
+  gr_set_color(BAR_TEXT_COLOR);
+  gr_puts(0, BAR_ROW2_Y, second_row, GR_REPLACE);
+  gr_clip_restore();
+}
+
+void bar_show_second_row(const char* text) {
+  gr_clip_full();
+  gr_set_color(BAR_TEXT_COLOR);
+  gr_fill_box(0, BAR_ROW2_Y, BAR_RIGHT, BAR_BOTTOM, BAR_BACKGROUND, 0);
+  gr_puts(0, BAR_ROW2_Y, text, GR_REPLACE);
+  gr_clip_restore();
+}
+
+InputCode menu_read_command(int16_t count, const char* const* items, const char* hotkeys) {
+  InputCode code = get_input();
+  if (is_motion(code)) {
+    int16_t dx = 0;
+    int16_t dy = 0;
+    decode_motion(code, dx, dy);
+    cursor_move_by(dx, dy);
+    return 0;
+  }
+  if (code == KEY_ENTER) code = choose_from_popup(count, items, hotkeys);
+  return upper_case(code);
+}
+
+int16_t ask_yes_no(const char* question) {
+  bar_show(question, yes_no_row);
+  for (;;) {
+    InputCode code = get_input();
+    if (code == KEY_ENTER) code = choose_from_popup(2, yes_no_items, yes_no_hotkeys);
+    code = upper_case(code);
+    if (code == KEY_ESC || code == 'N') return 0;
+    if (code == 'Y') return 1;
+  }
+}
+
+InputCode show_error(const char* message) {
+  int16_t x = static_cast<int16_t>(CELL_PX * std::strlen(message) + ERROR_ACK_GAP_PX);
+  gr_clip_full();
+  gr_set_color(BAR_TEXT_COLOR);
+  gr_fill_box(0, BAR_ROW2_Y, BAR_RIGHT, BAR_BOTTOM, BAR_BACKGROUND, 0);
+  gr_puts(0, BAR_ROW2_Y, message, GR_REPLACE);
+  gr_puts(x, BAR_ROW2_Y, error_ack, GR_REPLACE);
+  gr_clip_restore();
+  beep();
+  for (;;) {
+    InputCode code = get_input();
+    if (code == KEY_ENTER || code == KEY_ESC) return code;
+  }
+}
+
+void beep() {
+  if (no_beep) return;
+  speaker_on(BEEP_HZ);
+  timer_delay_ms(BEEP_MS);
+  speaker_off();
+}
+
+void bar_reset_state() { no_beep = 0; }
