@@ -12,4 +12,5 @@ if [ "${1:-}" = "--sanitize" ]; then
   opts=(-DCMAKE_BUILD_TYPE=Debug -DPIXOR_SANITIZE=ON -DPIXOR_BENCH=OFF)
 fi
 pixor_build "$dir" "${opts[@]}"
+pixor_unpack_test_fonts "$dir/test-fonts"
 ctest --test-dir "$dir" --output-on-failure -j"$(nproc)"

@@ -27,3 +27,18 @@ pixor_build() {
   fi
   cmake --build "$dir" -- -j"$(nproc)"
 }
+
+# pixor_unpack_test_fonts DIR: real 8 x 8 console fonts from Debian's packages,
+# unpacked (not installed) into DIR for the font conversion tests.
+pixor_unpack_test_fonts() {
+  local dir="$1"
+  [ -f "$dir/usr/share/consolefonts/cp850-8x8.psf.gz" ] && return 0
+  mkdir -p "$dir/debs"
+  if ! (cd "$dir/debs" && apt-get download -qq console-data console-setup-linux 2>/dev/null); then
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    $sudo apt-get update -qq
+    (cd "$dir/debs" && apt-get download -qq console-data console-setup-linux)
+  fi
+  for deb in "$dir"/debs/*.deb; do dpkg-deb -x "$deb" "$dir"; done
+}
