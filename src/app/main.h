@@ -18,3 +18,5 @@ int pixor_main(int argc, char** argv);
 int16_t alloc_buffers();
 // The interrupt 24h handler: disk errors fail the request, others abort.
 CriticalAction on_critical_error(uint16_t ax);
+// Redraws the editor area below the bar with the pointer hidden around it.
+void show_editor();

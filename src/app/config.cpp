@@ -1,0 +1,106 @@
+// The configuration file PIXOR.CFG: read once at start, in text mode, a line
+// (or 127-character piece) at a time. Owns rb_dot_off; sets no_beep (ui/bar)
+// and the mouse speed (input/mouse) through their owners' variables and calls.
+#include "app/config.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "input/mouse.h"
+#include "platform/console.h"
+#include "platform/dos_file.h"
+#include "ui/bar.h"
+
+uint8_t rb_dot_off = 0;
+
+const char* const cfg_keywords[3] = {"MOUSE", "NOBEEP", "RB_DOT_OFF"};
+
+static constexpr char CFG_FILE_NAME[] = "PIXOR.CFG";
+static constexpr int16_t CFG_KEYWORD_COUNT = 3;
+static constexpr int16_t KEYWORD_MOUSE = 0;
+static constexpr int16_t KEYWORD_NOBEEP = 1;
+static constexpr int16_t KEYWORD_RB_DOT_OFF = 2;
+static constexpr char UNKNOWN_KEYWORD_FORMAT[] = "Unknown keyword : %s\n";
+static constexpr uint32_t NUMBER_WRAP = 0x10000;  // numbers are 16-bit, as on DOS
+
+static bool is_blank(char c) { return c == ' '; }
+
+static char to_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+void cfg_normalize_line(char* line) {
+  for (char* p = line; *p != '\0'; ++p) {
+    *p = to_upper(*p);
+    if (*p == '\t') *p = ' ';
+    if (*p == '\n' || *p == ';') {
+      *p = '\0';
+      return;
+    }
+  }
+}
+
+char* cfg_next_token(char* from, char* word) {
+  char* p = from;
+  while (is_blank(*p)) ++p;
+  if (*p == '\0') {
+    word[0] = '\0';
+    return nullptr;
+  }
+  char* w = word;
+  while (*p != '\0' && !is_blank(*p)) *w++ = *p++;
+  *w = '\0';
+  return p;
+}
+
+int16_t find_keyword(const char* word, const char* const* table, int16_t n) {
+  for (int16_t i = 0; i < n; ++i) {
+    if (std::strcmp(word, table[i]) == 0) return i;
+  }
+  return -1;
+}
+
+int16_t cfg_to_number(const char* word) {
+  const char* p = word;
+  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = (*p++ == '-');
+  uint32_t value = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) value = (value * 10 + static_cast<uint32_t>(*p - '0')) % NUMBER_WRAP;
+  if (negative) value = (NUMBER_WRAP - value) % NUMBER_WRAP;
+  return static_cast<int16_t>(static_cast<uint16_t>(value));
+}
+
+int16_t load_config() {
+  const DosHandle file = dos_open(CFG_FILE_NAME, DosOpenMode::read_text);
+  if (file == DOS_NO_HANDLE) return 1;
+  char line[CFG_LINE_BYTES];
+  char word[CFG_LINE_BYTES];
+  while (dos_gets(line, CFG_LINE_BYTES, file) != nullptr) {
+    cfg_normalize_line(line);
+    char* after = cfg_next_token(line, word);
+    if (after == nullptr) continue;
+    switch (find_keyword(word, cfg_keywords, CFG_KEYWORD_COUNT)) {
+      case KEYWORD_MOUSE: {
+        char number[CFG_LINE_BYTES];
+        if (cfg_next_token(after, number) != nullptr) set_mouse_speed(cfg_to_number(number));
+        break;
+      }
+      case KEYWORD_NOBEEP:
+        no_beep = 1;
+        break;
+      case KEYWORD_RB_DOT_OFF:
+        rb_dot_off = 1;
+        break;
+      default: {
+        char message[sizeof UNKNOWN_KEYWORD_FORMAT + CFG_LINE_BYTES];
+        std::snprintf(message, sizeof message, UNKNOWN_KEYWORD_FORMAT, word);
+        dos_print(message);
+        dos_close(file);
+        return 0;
+      }
+    }
+  }
+  dos_close(file);
+  return 1;
+}
+
+void config_reset_state() { rb_dot_off = 0; }

@@ -1,0 +1,147 @@
+// The program's spine: start-up in its fixed order, the main menu loop and the
+// shut-down through gr_close. Owns the three work buffers (canvas, scratch,
+// save_under), obtained once from the DOS heap and never freed.
+#include "app/main.h"
+
+#include <cstring>
+
+#include "app/config.h"
+#include "editor/block.h"
+#include "editor/dot_mode.h"
+#include "editor/grid.h"
+#include "font/file_menu.h"
+#include "font/font.h"
+#include "gfx/display.h"
+#include "gfx/text.h"
+#include "input/events.h"
+#include "input/mouse.h"
+#include "input/option.h"
+#include "platform/console.h"
+#include "platform/timer.h"
+#include "ui/bar.h"
+
+uint8_t* canvas = nullptr;
+uint8_t* scratch = nullptr;
+uint8_t* save_under = nullptr;
+
+// Five solid blocks (glyph 0x7F of the built-in font) on either side.
+const char main_title[] = "\x7F\x7F\x7F\x7F\x7F  Pixor  Version 0.50  \x7F\x7F\x7F\x7F\x7F";
+
+static constexpr char MAIN_CHOICES[] = "File  Dot  Edit  Option";
+static constexpr const char* MAIN_ITEMS[] = {"File", "Dot", "Edit", "Option"};
+static constexpr int16_t MAIN_ITEM_COUNT = 4;
+static constexpr char MAIN_HOTKEYS[] = "FDEO";
+static constexpr uint16_t MAIN_TITLE_COLOR = 14;
+
+static constexpr char SPLASH_LINE[] = "Pixor Version 0.50  (c) the Pixor developers";
+static constexpr int16_t SPLASH_X = 100;
+static constexpr int16_t SPLASH_Y = 150;
+static constexpr uint16_t SPLASH_COLOR = 14;
+static constexpr uint16_t SPLASH_MS = 1000;
+
+static constexpr int EXIT_FATAL = 255;  // -1 as DOS sees it
+static constexpr int EXIT_QUIT = 0;
+static constexpr uint16_t CRITICAL_NOT_DISK = 0x8000;  // AH bit 7
+
+// A second run in the same process (tests) must begin from the start values
+// that a fresh process has; the platform belongs to the host and stays.
+static void reset_program_modules() {
+  canvas = nullptr;
+  scratch = nullptr;
+  save_under = nullptr;
+  config_reset_state();
+  display_reset_state();
+  events_reset_state();
+  mouse_reset_state();
+  bar_reset_state();
+  font_reset_state();
+  file_menu_reset_state();
+  grid_reset_state();
+  block_reset_state();
+}
+
+int16_t alloc_buffers() {
+  canvas = static_cast<uint8_t*>(dos_alloc(CANVAS_BUFFER_BYTES));
+  if (canvas == nullptr) return 0;
+  scratch = static_cast<uint8_t*>(dos_alloc(SCRATCH_BUFFER_BYTES));
+  if (scratch == nullptr) return 0;
+  save_under = static_cast<uint8_t*>(dos_alloc(SAVE_UNDER_BYTES));
+  if (save_under == nullptr) return 0;
+  canvas_clear();
+  return 1;
+}
+
+CriticalAction on_critical_error(uint16_t ax) {
+  if ((ax & CRITICAL_NOT_DISK) == 0) return CriticalAction::fail_request;
+  return CriticalAction::abort_program;
+}
+
+void show_editor() {
+  pointer_hide();
+  redraw_editor();
+  pointer_show();
+}
+
+static void draw_main_bar() { bar_show(main_title, MAIN_CHOICES, MAIN_TITLE_COLOR); }
+
+// Runs the command named by code; false when the code names none.
+static bool run_command(InputCode code, uint16_t& quit) {
+  switch (code) {
+    case 'F':
+      quit = static_cast<uint16_t>(file_menu());
+      return true;
+    case 'D':
+      dot_mode();
+      return true;
+    case 'E':
+      edit_menu();
+      return true;
+    case 'O':
+      option_menu();
+      return true;
+    case KEY_ESC:
+      return true;
+    default:
+      return false;
+  }
+}
+
+int pixor_main(int argc, char** argv) {
+  reset_program_modules();
+  if (load_config() == 0) return EXIT_FATAL;
+  if (alloc_buffers() == 0) {
+    dos_print("Memory allocation error\n");
+    return EXIT_FATAL;
+  }
+  macro_clear_all();
+  gr_init();
+  dos_install_critical_error_handler(on_critical_error);
+  gr_set_color(SPLASH_COLOR);
+  gr_puts(SPLASH_X, SPLASH_Y, SPLASH_LINE, GR_REPLACE);
+  timer_delay_ms(SPLASH_MS);
+  mouse_init();
+  cursor_home();
+  font_load_default();
+  font_to_canvas();
+  if (argc == 2) {
+    std::strncpy(file_name, argv[1], FILE_NAME_BYTES - 1);
+    file_name[FILE_NAME_BYTES - 1] = '\0';
+    file_load();
+  }
+  show_editor();
+
+  uint16_t redraw = 1;
+  uint16_t quit = 0;
+  while (quit == 0) {
+    if (redraw != 0) {
+      draw_main_bar();
+      redraw = 0;
+    }
+    const InputCode code = menu_read_command(MAIN_ITEM_COUNT, MAIN_ITEMS, MAIN_HOTKEYS);
+    if (!run_command(code, quit)) continue;
+    macro_enable(1);
+    redraw = 1;
+  }
+  gr_close();
+  return EXIT_QUIT;
+}
