@@ -11,6 +11,16 @@ struct HostOps {
   int (*run_shell)();               // the command interpreter, waited for
 };
 
-// Installs ops (null restores the silent default that does nothing).
+// Installs ops (null restores the silent default that does nothing). Also
+// removes any read watch.
 void host_install(const HostOps* ops);
 const HostOps& host();
+
+// The input services call host_poll at a shift-state read and while waiting
+// for a key, and host_input_read at every other read (key check, mouse
+// status). A host may watch those other reads: on_limit runs when `reads` of
+// them come in a row without a poll, which means that the program waits on
+// input without ever reaching the shift state, where a script moves on.
+void host_poll();
+void host_input_read();
+void host_watch_reads(uint32_t reads, void (*on_limit)());  // reads 0: no watch
