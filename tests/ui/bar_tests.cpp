@@ -1,0 +1,160 @@
+// The command bar: its two drawings and their clip bracket, the menu loop's
+// shared step, the Yes/No question in every way to answer it, error messages
+// with their wait and warning tone.
+#include "ui/bar.h"
+
+#include "editor/grid.h"
+#include "ui_fixture.h"
+
+namespace {
+
+using namespace ui_test;
+
+// The bar over a colour 5 background: x 0..511, y 0..19 cleared, the title at
+// (0, 0) in title_color and the second row at (0, 10) in colour 15.
+std::function<int(int, int)> bar_picture(const char* title, int title_color,
+                                         const char* second_row) {
+  return [=](int x, int y) {
+    if (x > 511 || y > 19) return 5;
+    if (text_dot(0, 0, title, x, y)) return title_color;
+    if (text_dot(0, 10, second_row, x, y)) return 15;
+    return 0;
+  };
+}
+
+class BarTest : public UiTest {
+ protected:
+  void SetUp() override { start(); }
+  static void start() {
+    reset();
+    paint_background();
+    cursor_home();
+  }
+};
+
+TEST_F(BarTest, bar_show_clears_the_bar_and_draws_both_rows_whatever_the_clip_window) {
+  for (uint16_t title_color : {uint16_t{15}, uint16_t{14}}) {
+    SCOPED_TRACE(title_color);
+    start();
+    gr_set_clip_top(20);
+    bar_show("Title", "First  Second", title_color);
+    EXPECT_TRUE(box_matches(0, 0, 530, 25, bar_picture("Title", title_color, "First  Second")));
+    EXPECT_EQ(gr_get_clip_top(), 20);
+  }
+}
+
+TEST_F(BarTest, bar_show_second_row_leaves_the_title_row) {
+  bar_show("Title", "A longer second row");
+  gr_set_clip_top(20);
+  bar_show_second_row("New");
+  EXPECT_TRUE(box_matches(0, 0, 530, 25, bar_picture("Title", 15, "New")));
+  EXPECT_EQ(gr_get_clip_top(), 20);
+}
+
+TEST_F(BarTest, menu_read_command_moves_the_cursor_opens_the_popup_and_upper_cases) {
+  const char* const items[] = {"File", "Dot", "Edit", "Option"};
+  struct Case {
+    const char* what;
+    std::vector<Key> keys;
+    InputCode result;
+    int16_t cursor_x, cursor_y;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", {Key{K_IDLE}}, 0, 0, 0},
+      {"Right", {Key{K_RIGHT}}, 0, 1, 0},
+      {"Down", {Key{K_DOWN}}, 0, 0, 1},
+      {"Enter, Down, Enter", {Key{K_ENTER}, Key{K_DOWN}, Key{K_ENTER}}, 'D', 0, 0},
+      {"Enter, hotkey o", {Key{K_ENTER}, ch('o')}, 'O', 0, 0},
+      {"Enter, Esc", {Key{K_ENTER}, Key{K_ESC}}, 0, 0, 0},
+      {"e", {ch('e')}, 'E', 0, 0},
+      {"a digit", {ch('5')}, '5', 0, 0},
+      {"Esc", {Key{K_ESC}}, KEY_ESC, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    start();
+    feed(c.keys);
+    EXPECT_EQ(menu_read_command(4, items, "FDEO"), c.result);
+    EXPECT_TRUE(script_used_up());
+    EXPECT_EQ(cursor_x, c.cursor_x);
+    EXPECT_EQ(cursor_y, c.cursor_y);
+  }
+}
+
+TEST_F(BarTest, ask_yes_no_answers_only_yes_no_or_esc) {
+  struct Case {
+    const char* what;
+    std::vector<Key> keys;
+    int16_t result;
+  };
+  const std::vector<Case> cases = {
+      {"y", {ch('y')}, 1},
+      {"n", {ch('n')}, 0},
+      {"Y", {ch('Y')}, 1},
+      {"N", {ch('N')}, 0},
+      {"Esc", {Key{K_ESC}}, 0},
+      {"Enter, Esc keeps asking", {Key{K_ENTER}, Key{K_ESC}, ch('y')}, 1},
+      {"Enter, Esc, Esc", {Key{K_ENTER}, Key{K_ESC}, Key{K_ESC}}, 0},
+      {"Enter on No", {Key{K_ENTER}, Key{K_ENTER}}, 0},
+      {"Enter on Yes", {Key{K_ENTER}, Key{K_DOWN}, Key{K_ENTER}}, 1},
+      {"Enter, N", {Key{K_ENTER}, ch('N')}, 0},
+      {"Enter, y", {Key{K_ENTER}, ch('y')}, 1},
+      {"motion and other keys", {Key{K_DOWN}, Key{K_RIGHT}, ch('x'), Key{K_IDLE}, ch('y')}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    start();
+    ::testing::AssertionResult shown = ::testing::AssertionFailure() << "never observed";
+    observer = [&](size_t i) {
+      if (i == 0) shown = box_matches(0, 0, 530, 25, bar_picture("Quit?", 15, "No  Yes"));
+    };
+    feed(c.keys);
+    EXPECT_EQ(ask_yes_no("Quit?"), c.result);
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(script_used_up());
+    EXPECT_EQ(cursor_x, 0);
+    EXPECT_EQ(cursor_y, 0);
+  }
+}
+
+TEST_F(BarTest, show_error_puts_the_message_in_the_second_row_beeps_and_waits_for_enter_or_esc) {
+  // 26 characters, so "Hit [Enter]." starts at 8 * 26 + 20 = 228.
+  const char* message = "Can not open File \"A.FNT\".";
+  const std::vector<HostEvent> tone = {
+      {HostCall::speaker, 1200}, {HostCall::delay, 50}, {HostCall::speaker, 0}};
+  struct Case {
+    const char* what;
+    uint16_t no_beep;
+    std::vector<Key> keys;
+    InputCode result;
+  };
+  const std::vector<Case> cases = {
+      {"Enter", 0, {Key{K_ENTER}}, KEY_ENTER},
+      {"Esc", 0, {Key{K_ESC}}, KEY_ESC},
+      {"other keys are discarded", 0,
+       {ch('a'), Key{K_DOWN}, ch(' '), Key{K_BACKSPACE}, Key{K_IDLE}, Key{K_ENTER}}, KEY_ENTER},
+      {"silent under no_beep", 1, {ch('q'), Key{K_ESC}}, KEY_ESC},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    start();
+    no_beep = c.no_beep;
+    gr_set_clip_top(20);
+    ::testing::AssertionResult shown = ::testing::AssertionFailure() << "never observed";
+    observer = [&](size_t i) {
+      if (i != 0) return;
+      shown = box_matches(0, 0, 530, 25, [&](int x, int y) {
+        if (x > 511 || y < 10 || y > 19) return 5;
+        return text_dot(0, 10, message, x, y) || text_dot(228, 10, "Hit [Enter].", x, y) ? 15 : 0;
+      });
+    };
+    feed(c.keys);
+    EXPECT_EQ(show_error(message), c.result);
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(script_used_up());
+    EXPECT_EQ(host_events, c.no_beep ? std::vector<HostEvent>{} : tone);
+    EXPECT_EQ(gr_get_clip_top(), 20);
+  }
+}
+
+}  // namespace
