@@ -80,7 +80,11 @@ inline void poll_host() {
 inline void record_delay(uint32_t ms) { host_events.push_back({HostCall::delay, ms}); }
 inline void record_speaker(uint16_t hz) { host_events.push_back({HostCall::speaker, hz}); }
 
-inline const HostOps test_host{poll_host, record_delay, record_speaker, nullptr, nullptr};
+inline void ignore_video_mode(uint8_t) {}
+inline int no_shell() { return 0; }
+
+inline const HostOps test_host{poll_host, record_delay, record_speaker, ignore_video_mode,
+                               no_shell};
 
 using Planes = std::array<std::vector<uint8_t>, VGA_PLANES>;
 
