@@ -3,19 +3,12 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/vga.h"  // the register indexes (GC_BIT_MASK, SEQ_MAP_MASK, ...)
+
 // A rectangle of pixels (or dots), both corners inclusive unless a user says otherwise.
 struct Rect {
   int16_t x0, y0, x1, y1;
 };
-
-// Graphics-controller and sequencer register indexes.
-inline constexpr uint8_t GC_SET_RESET = 0;
-inline constexpr uint8_t GC_ENABLE_SET_RESET = 1;
-inline constexpr uint8_t GC_DATA_ROTATE = 3;
-inline constexpr uint8_t GC_READ_MAP_SELECT = 4;
-inline constexpr uint8_t GC_GRAPHICS_MODE = 5;
-inline constexpr uint8_t GC_BIT_MASK = 8;
-inline constexpr uint8_t SEQ_MAP_MASK = 2;
 
 extern int16_t screen_max_x;
 extern int16_t bytes_per_line;

@@ -6,6 +6,26 @@
 
 inline constexpr uint16_t VGA_GC_PORT = 0x3CE;   // graphics controller, index in the low byte
 inline constexpr uint16_t VGA_SEQ_PORT = 0x3C4;  // sequencer, index in the low byte
+// Graphics-controller and sequencer register indexes.
+inline constexpr uint8_t GC_SET_RESET = 0;
+inline constexpr uint8_t GC_ENABLE_SET_RESET = 1;
+inline constexpr uint8_t GC_DATA_ROTATE = 3;       // rotate count in bits 0-2, function in 3-4
+inline constexpr uint8_t GC_READ_MAP_SELECT = 4;
+inline constexpr uint8_t GC_GRAPHICS_MODE = 5;     // write mode in bits 0-1
+inline constexpr uint8_t GC_BIT_MASK = 8;
+inline constexpr uint8_t SEQ_MAP_MASK = 2;
+
+// Values of the Graphics Mode register (read mode 0) and the Map Mask for all planes.
+inline constexpr uint8_t VGA_WRITE_MODE_0 = 0;
+inline constexpr uint8_t VGA_WRITE_MODE_1 = 1;
+inline constexpr uint8_t VGA_WRITE_MODE_3 = 3;
+inline constexpr uint8_t VGA_ALL_PLANES = 0x0F;
+
+// The word vga_outw takes: the register's value in the high byte, its index in the low.
+constexpr uint16_t vga_register_word(uint8_t index, uint8_t value) {
+  return static_cast<uint16_t>(value << 8 | index);
+}
+
 inline constexpr uint32_t VGA_PLANE_BYTES = 65536;
 inline constexpr int VGA_PLANES = 4;
 
@@ -27,7 +47,8 @@ uint8_t vga_gc_register(uint8_t index);
 uint8_t vga_map_mask();
 uint32_t vga_generation();    // changes whenever video memory or the mode changes
 
-// Power-on state: text mode, planes and registers clear.
+// Power-on state: text mode as the BIOS leaves it (planes clear, Map Mask 0x0F, Bit
+// Mask 0xFF, the other registers 0), counters clear, no record, 6Ah accepted.
 void vga_reset();
 
 // BIOS video services, interrupt 10h functions 00h and 0Fh.
