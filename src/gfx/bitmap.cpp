@@ -1,0 +1,120 @@
+// Monochrome bitmaps: drawing one anywhere in any colour and function through a
+// shifted row buffer, clipped to the clip window, and the five transforms into new
+// bitmaps. Keeps no state; draws through the shared set-up of the draw module.
+#include "gfx/bitmap.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr int WORK_ROW_BYTES = 256;  // a row of up to 255 bytes plus the shift's overflow
+constexpr uint8_t LEFTMOST_PIXEL = 0x80;
+
+struct Size {
+  int w;
+  int h;
+};
+
+Size bitmap_size(const uint8_t* bitmap) {
+  return {bitmap[0] | bitmap[1] << 8, bitmap[2] | bitmap[3] << 8};
+}
+
+void put_header(uint8_t* bitmap, int w, int h) {
+  bitmap[0] = static_cast<uint8_t>(w);
+  bitmap[1] = static_cast<uint8_t>(w >> 8);
+  bitmap[2] = static_cast<uint8_t>(h);
+  bitmap[3] = static_cast<uint8_t>(h >> 8);
+}
+
+int row_bytes(int w) { return (w + 7) / 8; }
+
+bool pixel(const uint8_t* bitmap, int n, int x, int y) {
+  return bitmap[BITMAP_HEADER + y * n + x / 8] & (LEFTMOST_PIXEL >> (x % 8));
+}
+
+// Builds every byte of the result from its pixels, so the bits after the width are 0.
+template <typename SourcePixel>
+void build(uint8_t* destination, int w, int h, SourcePixel source_pixel) {
+  put_header(destination, w, h);
+  const int n = row_bytes(w);
+  uint8_t* row = destination + BITMAP_HEADER;
+  for (int y = 0; y < h; ++y, row += n) {
+    std::memset(row, 0, static_cast<size_t>(n));
+    for (int x = 0; x < w; ++x) {
+      if (source_pixel(x, y)) row[x / 8] |= static_cast<uint8_t>(LEFTMOST_PIXEL >> (x % 8));
+    }
+  }
+}
+
+}  // namespace
+
+void shift_row(const uint8_t* source, uint8_t* work, int16_t n, int16_t s) {
+  std::memset(work, 0, static_cast<size_t>(n) + 1);
+  for (int i = 0; i < n; ++i) {
+    work[i] = static_cast<uint8_t>(work[i] | source[i] >> s);
+    work[i + 1] = static_cast<uint8_t>(work[i + 1] | source[i] << (8 - s));
+  }
+}
+
+void gr_put_bitmap(int16_t x, int16_t y, const uint8_t* bitmap, uint16_t colour,
+                   DrawFunction function) {
+  const Size size = bitmap_size(bitmap);
+  if (size.w > BITMAP_MAX_WIDTH) return;
+  const int n = row_bytes(size.w);
+  const int right = x + size.w - 1;
+  const int bottom = y + size.h - 1;
+  if (x > clip.x1 || right < clip.x0 || y > clip.y1 || bottom < clip.y0) return;
+  // Arithmetic shifts round toward minus infinity, so a bitmap partly left of the
+  // screen keeps its pixels' byte columns and bit positions.
+  const int s = x & 7;
+  const int bx = x >> 3;
+  const int first_column = std::max(bx, clip.x0 >> 3);
+  const int last_column = std::min(right >> 3, clip.x1 >> 3);
+  const int first_row = std::max<int>(y, clip.y0);
+  const int last_row = std::min<int>(bottom, clip.y1);
+  gr_draw_setup(colour, function);
+  uint8_t work[WORK_ROW_BYTES];
+  for (int row = first_row; row <= last_row; ++row) {
+    shift_row(bitmap + BITMAP_HEADER + (row - y) * n, work, static_cast<int16_t>(n),
+              static_cast<int16_t>(s));
+    const int line = row * bytes_per_line;
+    for (int column = first_column; column <= last_column; ++column) {
+      gr_write_mask(static_cast<uint16_t>(line + column), work[column - bx]);
+    }
+  }
+}
+
+void bitmap_copy(const uint8_t* source, uint8_t* destination) {
+  const Size size = bitmap_size(source);
+  std::memcpy(destination, source,
+              BITMAP_HEADER + static_cast<size_t>(size.h) * static_cast<size_t>(row_bytes(size.w)));
+}
+
+void bitmap_mirror_h(const uint8_t* source, uint8_t* destination) {
+  const Size size = bitmap_size(source);
+  const int n = row_bytes(size.w);
+  build(destination, size.w, size.h,
+        [&](int x, int y) { return pixel(source, n, size.w - 1 - x, y); });
+}
+
+void bitmap_rotate_180(const uint8_t* source, uint8_t* destination) {
+  const Size size = bitmap_size(source);
+  const int n = row_bytes(size.w);
+  build(destination, size.w, size.h,
+        [&](int x, int y) { return pixel(source, n, size.w - 1 - x, size.h - 1 - y); });
+}
+
+void bitmap_rotate_cw(const uint8_t* source, uint8_t* destination) {
+  const Size size = bitmap_size(source);
+  const int n = row_bytes(size.w);
+  build(destination, size.h, size.w,
+        [&](int x, int y) { return pixel(source, n, y, size.h - 1 - x); });
+}
+
+void bitmap_rotate_ccw(const uint8_t* source, uint8_t* destination) {
+  const Size size = bitmap_size(source);
+  const int n = row_bytes(size.w);
+  build(destination, size.h, size.w,
+        [&](int x, int y) { return pixel(source, n, size.w - 1 - y, x); });
+}
