@@ -229,6 +229,8 @@ TEST(get_input, shift_esc_gives_0_then_five_esc_polls_with_every_flag_clear) {
   EXPECT_EQ(flags(), (Flags{1, 1, 1, 1, 0}));
 }
 
+// The burst's poll records both buttons, so the held right button fires once
+// and a left button released in that poll can be pressed again.
 TEST(get_input, right_button_with_shift_gives_the_escape_burst) {
   fresh_input();
   bios_kbd_set_shift(LSHIFT);
@@ -236,6 +238,15 @@ TEST(get_input, right_button_with_shift_gives_the_escape_burst) {
   EXPECT_EQ(get_input(), 0);
   EXPECT_EQ(flags(), (Flags{1, 0, 0, 0, 1}));
   EXPECT_EQ(poll(6), (std::vector<InputCode>{27, 27, 27, 27, 27, 0}));
+
+  fresh_input();
+  buttons(true, false);
+  ASSERT_EQ(get_input(), 13);
+  bios_kbd_set_shift(LSHIFT);
+  buttons(false, true);
+  EXPECT_EQ(poll(6), (std::vector<InputCode>{0, 27, 27, 27, 27, 27}));
+  buttons(true, false);
+  EXPECT_EQ(get_input(), 13);
 }
 
 TEST(get_input, escape_burst_drops_a_held_macro_and_ends_the_wait) {
