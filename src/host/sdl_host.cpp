@@ -1,7 +1,616 @@
-// The SDL2 host: runs the program in a desktop window with keyboard, mouse and
-// sound. Being filled in; for now it only runs the program.
+// The SDL2 host: shows the VGA planes in a desktop window, turns SDL key, text,
+// mouse and window events into BIOS key words and mouse-driver input, and plays
+// the speaker as a square wave. Relies on the platform layer's host-side calls.
 #include "host/sdl_host.h"
 
-#include "app/main.h"
+#include <SDL.h>
 
-int sdl_host_run(int argc, char** argv) { return pixor_main(argc, argv); }
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/main.h"
+#include "platform/dos_exec.h"
+#include "platform/host.h"
+#include "platform/key_words.h"
+#include "platform/keyboard.h"
+#include "platform/mouse_driver.h"
+#include "platform/vga.h"
+
+namespace {
+
+constexpr int MAX_WIDTH_PX = 800;
+constexpr int MAX_HEIGHT_PX = 600;
+constexpr int DEFAULT_REFRESH_HZ = 60;
+
+// Idle polls: after this many polls in a row that found nothing, each further
+// one sleeps until the next SDL event or at most IDLE_WAIT_MS.
+constexpr int EMPTY_POLLS_BEFORE_WAIT = 4;
+constexpr uint32_t IDLE_WAIT_MS = 10;
+// A program that checks for keys or the mouse this often without reading the
+// shift state still gets its input delivered.
+constexpr uint32_t READS_BEFORE_POLL = 64;
+
+// The BIOS typematic at its power-on setting: 500 ms, then 10.9 keys a second.
+constexpr uint64_t TYPEMATIC_DELAY_MS = 500;
+constexpr uint64_t TYPEMATIC_PERIOD_MS = 92;
+
+constexpr int AUDIO_RATE_HZ = 48000;
+constexpr uint16_t AUDIO_BUFFER_SAMPLES = 512;
+constexpr int16_t TONE_AMPLITUDE = 3000;
+
+constexpr int LEFT_BUTTON = 0;
+constexpr int RIGHT_BUTTON = 1;
+
+const char TITLE_FREE[] = "Pixor - click to capture the mouse";
+const char TITLE_CAPTURED[] = "Pixor - Ctrl+F10 releases the mouse";
+const char QUIT_QUESTION[] = "Quit Pixor? Changes not saved are lost.";
+
+SDL_Window* window = nullptr;
+SDL_Renderer* renderer = nullptr;
+SDL_Texture* texture = nullptr;
+int texture_w_px = 0;
+int texture_h_px = 0;
+uint32_t frame_rgb[MAX_WIDTH_PX * MAX_HEIGHT_PX];
+
+bool window_shown = false;
+bool frame_stale = true;  // the window needs drawing even if video memory is unchanged
+uint32_t shown_generation = 0;
+uint64_t last_present_ms = 0;
+uint64_t frame_interval_ms = 1000 / DEFAULT_REFRESH_HZ;
+int empty_polls = 0;
+
+bool captured = false;
+uint8_t swallowed_button = 0;  // SDL button whose release belongs to the capturing click
+bool button_down[2] = {false, false};
+int carry_x = 0;  // host motion not yet worth a whole VGA pixel
+int carry_y = 0;
+
+// A printable key without Ctrl or Alt leaves its character to the text event
+// that follows it, so that other layouts type what their keys show.
+bool text_follows = false;
+SDL_Scancode held_key = SDL_SCANCODE_UNKNOWN;
+uint16_t held_word = 0;
+uint64_t next_repeat_ms = 0;
+
+bool audio_tried = false;
+SDL_AudioDeviceID audio_device = 0;
+int audio_rate_hz = AUDIO_RATE_HZ;
+std::atomic<uint32_t> tone_hz{0};
+uint32_t tone_phase = 0;  // owned by the audio thread
+
+uint64_t now_ms() { return SDL_GetTicks64(); }
+
+uint8_t shift_bits(uint16_t mods) {
+  uint8_t bits = 0;
+  if (mods & KMOD_RSHIFT) bits |= KBD_RIGHT_SHIFT;
+  if (mods & KMOD_LSHIFT) bits |= KBD_LEFT_SHIFT;
+  if (mods & KMOD_CTRL) bits |= KBD_CTRL;
+  if (mods & KMOD_ALT) bits |= KBD_ALT;
+  return bits;
+}
+
+// Scan code set 1 of the key at each position of a US keyboard; 0 for keys the
+// BIOS gives no key word for. The keypad keys share the codes of their cursor
+// keys, as a PC keyboard's do.
+uint8_t set1_scan_code(SDL_Scancode key) {
+  static const uint8_t letters[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
+                                      0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
+                                      0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+  if (key >= SDL_SCANCODE_A && key <= SDL_SCANCODE_Z) return letters[key - SDL_SCANCODE_A];
+  if (key >= SDL_SCANCODE_1 && key <= SDL_SCANCODE_0) return uint8_t(0x02 + (key - SDL_SCANCODE_1));
+  if (key >= SDL_SCANCODE_F1 && key <= SDL_SCANCODE_F10) return uint8_t(0x3B + (key - SDL_SCANCODE_F1));
+  switch (key) {
+    case SDL_SCANCODE_RETURN: case SDL_SCANCODE_KP_ENTER: return 0x1C;
+    case SDL_SCANCODE_ESCAPE: return 0x01;
+    case SDL_SCANCODE_BACKSPACE: return 0x0E;
+    case SDL_SCANCODE_TAB: return 0x0F;
+    case SDL_SCANCODE_SPACE: return 0x39;
+    case SDL_SCANCODE_MINUS: return 0x0C;
+    case SDL_SCANCODE_EQUALS: return 0x0D;
+    case SDL_SCANCODE_LEFTBRACKET: return 0x1A;
+    case SDL_SCANCODE_RIGHTBRACKET: return 0x1B;
+    case SDL_SCANCODE_BACKSLASH: case SDL_SCANCODE_NONUSHASH: return 0x2B;
+    case SDL_SCANCODE_SEMICOLON: return 0x27;
+    case SDL_SCANCODE_APOSTROPHE: return 0x28;
+    case SDL_SCANCODE_GRAVE: return 0x29;
+    case SDL_SCANCODE_COMMA: return 0x33;
+    case SDL_SCANCODE_PERIOD: return 0x34;
+    case SDL_SCANCODE_SLASH: case SDL_SCANCODE_KP_DIVIDE: return 0x35;
+    case SDL_SCANCODE_NONUSBACKSLASH: return 0x56;
+    case SDL_SCANCODE_KP_MULTIPLY: return 0x37;
+    case SDL_SCANCODE_KP_MINUS: return 0x4A;
+    case SDL_SCANCODE_KP_PLUS: return 0x4E;
+    case SDL_SCANCODE_KP_5: return 0x4C;
+    case SDL_SCANCODE_HOME: case SDL_SCANCODE_KP_7: return 0x47;
+    case SDL_SCANCODE_UP: case SDL_SCANCODE_KP_8: return 0x48;
+    case SDL_SCANCODE_PAGEUP: case SDL_SCANCODE_KP_9: return 0x49;
+    case SDL_SCANCODE_LEFT: case SDL_SCANCODE_KP_4: return 0x4B;
+    case SDL_SCANCODE_RIGHT: case SDL_SCANCODE_KP_6: return 0x4D;
+    case SDL_SCANCODE_END: case SDL_SCANCODE_KP_1: return 0x4F;
+    case SDL_SCANCODE_DOWN: case SDL_SCANCODE_KP_2: return 0x50;
+    case SDL_SCANCODE_PAGEDOWN: case SDL_SCANCODE_KP_3: return 0x51;
+    case SDL_SCANCODE_INSERT: case SDL_SCANCODE_KP_0: return 0x52;
+    case SDL_SCANCODE_DELETE: case SDL_SCANCODE_KP_PERIOD: return 0x53;
+    default: return 0;
+  }
+}
+
+// The character a keypad key types, 0 for other keys.
+char keypad_char(SDL_Scancode key) {
+  if (key >= SDL_SCANCODE_KP_1 && key <= SDL_SCANCODE_KP_9) return char('1' + (key - SDL_SCANCODE_KP_1));
+  switch (key) {
+    case SDL_SCANCODE_KP_0: return '0';
+    case SDL_SCANCODE_KP_PERIOD: return '.';
+    case SDL_SCANCODE_KP_DIVIDE: return '/';
+    case SDL_SCANCODE_KP_MULTIPLY: return '*';
+    case SDL_SCANCODE_KP_MINUS: return '-';
+    case SDL_SCANCODE_KP_PLUS: return '+';
+    default: return 0;
+  }
+}
+
+// The keypad as the BIOS reads it: the operators always type their character;
+// the digits and the point type theirs when Num Lock and Shift disagree, and
+// are the cursor keys otherwise.
+uint16_t keypad_word(SDL_Scancode key, uint16_t mods) {
+  const char c = keypad_char(key);
+  const uint8_t scan = set1_scan_code(key);
+  const bool operator_key = c == '/' || c == '*' || c == '-' || c == '+';
+  const uint16_t typed = uint16_t(scan << 8 | uint8_t(c));
+  if (mods & (KMOD_CTRL | KMOD_ALT)) return operator_key ? KEY_WORD_NONE : key_word(scan, shift_bits(mods));
+  if (operator_key) return typed;
+  const bool digits = ((mods & KMOD_NUM) != 0) != ((mods & KMOD_SHIFT) != 0);
+  return digits ? typed : key_word(scan, shift_bits(mods));
+}
+
+bool is_printable(SDL_Keycode sym) {
+  return (sym >= ' ' && sym < 0x7F) || (sym > 0x7F && (sym & SDLK_SCANCODE_MASK) == 0);
+}
+
+// The largest whole scale at which a picture of w x h fits into an area.
+int fit_scale(int area_w, int area_h, int w, int h) {
+  const int scale = std::min(area_w / w, area_h / h);
+  return scale < 1 ? 1 : scale;
+}
+
+int window_scale() {
+  int w = 0;
+  int h = 0;
+  SDL_GetWindowSize(window, &w, &h);
+  return fit_scale(w, h, texture_w_px, texture_h_px);
+}
+
+void set_title() { SDL_SetWindowTitle(window, captured ? TITLE_CAPTURED : TITLE_FREE); }
+
+void capture_mouse(bool on) {
+  if (captured == on) return;
+  SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
+  captured = on;
+  carry_x = 0;
+  carry_y = 0;
+  if (!on) {
+    for (int b = LEFT_BUTTON; b <= RIGHT_BUTTON; ++b) {
+      if (button_down[b]) mouse_driver_button(b, false);
+      button_down[b] = false;
+    }
+  }
+  set_title();
+}
+
+void stop_typematic() {
+  held_key = SDL_SCANCODE_UNKNOWN;
+  held_word = 0;
+}
+
+void press(SDL_Scancode key, uint16_t word) {
+  bios_kbd_push(word);
+  held_key = key;
+  held_word = word;
+  next_repeat_ms = now_ms() + TYPEMATIC_DELAY_MS;
+}
+
+void run_typematic() {
+  if (held_word == 0) return;
+  const uint64_t now = now_ms();
+  while (now >= next_repeat_ms) {
+    next_repeat_ms += TYPEMATIC_PERIOD_MS;
+    if (!bios_kbd_push(held_word)) {
+      next_repeat_ms = now + TYPEMATIC_PERIOD_MS;
+      return;
+    }
+  }
+}
+
+void toggle_full_screen() {
+  const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  frame_stale = true;
+}
+
+void on_key_down(const SDL_KeyboardEvent& key) {
+  text_follows = false;
+  if (key.repeat) return;  // the typematic repeats held keys at the BIOS rate
+  const SDL_Keycode sym = key.keysym.sym;
+  const uint16_t mods = key.keysym.mod;
+  if ((mods & KMOD_ALT) && (sym == SDLK_RETURN || sym == SDLK_KP_ENTER)) {
+    toggle_full_screen();
+    return;
+  }
+  if (captured && (mods & KMOD_CTRL) && sym == SDLK_F10) {
+    capture_mouse(false);
+    return;
+  }
+  if (is_printable(sym) && !(mods & (KMOD_CTRL | KMOD_ALT))) {
+    text_follows = true;
+    stop_typematic();
+    held_key = key.keysym.scancode;
+    return;
+  }
+  const uint8_t bits = shift_bits(mods);
+  const SDL_Scancode code = key.keysym.scancode;
+  uint16_t word = KEY_WORD_NONE;
+  uint8_t scan = 0;
+  bool shifted = false;
+  if (keypad_char(code) != 0) {
+    word = keypad_word(code, mods);
+  } else if (sym >= 'a' && sym <= 'z' && key_scan_for_char(char(sym), scan, shifted)) {
+    word = key_word(scan, bits);  // Ctrl and Alt letters follow the layout's letters
+  } else {
+    word = key_word(set1_scan_code(code), bits);
+  }
+  if (word == KEY_WORD_NONE) return;
+  press(code, word);
+}
+
+void on_key_up(const SDL_KeyboardEvent& key) {
+  if (key.keysym.scancode == held_key) stop_typematic();
+}
+
+void on_text(const char* text) {
+  if (!text_follows) return;
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (*c < ' ' || *c > '~') continue;  // the program's character set is ASCII
+    uint8_t scan = 0;
+    bool shifted = false;
+    if (!key_scan_for_char(*c, scan, shifted)) continue;
+    press(held_key, key_word(scan, shifted ? KBD_LEFT_SHIFT : 0));
+  }
+}
+
+void on_motion(int xrel_px, int yrel_px) {
+  if (!captured) return;
+  const int scale = window_scale();
+  carry_x += xrel_px;
+  carry_y += yrel_px;
+  const int mickeys_x = carry_x / scale;
+  const int mickeys_y = carry_y / scale;
+  carry_x -= mickeys_x * scale;
+  carry_y -= mickeys_y * scale;
+  if (mickeys_x != 0 || mickeys_y != 0) mouse_driver_motion(mickeys_x, mickeys_y);
+}
+
+int driver_button(uint8_t sdl_button) {
+  if (sdl_button == SDL_BUTTON_LEFT) return LEFT_BUTTON;
+  if (sdl_button == SDL_BUTTON_RIGHT) return RIGHT_BUTTON;
+  return -1;
+}
+
+void on_button(uint8_t sdl_button, bool down) {
+  if (!captured) {
+    if (down) {
+      capture_mouse(true);
+      swallowed_button = sdl_button;
+    }
+    return;
+  }
+  if (!down && sdl_button == swallowed_button) {
+    swallowed_button = 0;
+    return;
+  }
+  const int b = driver_button(sdl_button);
+  if (b < 0 || button_down[b] == down) return;
+  button_down[b] = down;
+  mouse_driver_button(b, down);
+}
+
+// Quit ends the process at once, as closing a DOS program's screen would;
+// Cancel, or a box that cannot be shown, goes back to the program.
+void ask_quit() {
+  capture_mouse(false);
+  const SDL_MessageBoxButtonData buttons[] = {
+      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Quit"},
+      {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "Cancel"},
+  };
+  const SDL_MessageBoxData box = {SDL_MESSAGEBOX_WARNING | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT,
+                                  window, "Pixor", QUIT_QUESTION, 2, buttons, nullptr};
+  int chosen = 0;
+  if (SDL_ShowMessageBox(&box, &chosen) != 0) {
+    std::fprintf(stderr, "pixor: cannot ask before quitting: %s\n", SDL_GetError());
+    return;
+  }
+  if (chosen != 1) return;
+  SDL_Quit();
+  std::fflush(nullptr);
+  std::_Exit(0);
+}
+
+void on_window_event(const SDL_WindowEvent& event) {
+  switch (event.event) {
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      capture_mouse(false);
+      stop_typematic();
+      break;
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      frame_stale = true;
+      break;
+    default:
+      break;
+  }
+}
+
+void handle_event(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_KEYDOWN: on_key_down(event.key); break;
+    case SDL_KEYUP: on_key_up(event.key); break;
+    case SDL_TEXTINPUT: on_text(event.text.text); break;
+    case SDL_MOUSEMOTION: on_motion(event.motion.xrel, event.motion.yrel); break;
+    case SDL_MOUSEBUTTONDOWN: on_button(event.button.button, true); break;
+    case SDL_MOUSEBUTTONUP: on_button(event.button.button, false); break;
+    case SDL_WINDOWEVENT: on_window_event(event.window); break;
+    case SDL_QUIT: ask_quit(); break;
+    default: break;
+  }
+}
+
+// Handles every pending event; true when there was one.
+bool pump_events() {
+  bool any = false;
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    handle_event(event);
+    any = true;
+  }
+  return any;
+}
+
+void present() {
+  vga_to_rgb(frame_rgb);
+  SDL_UpdateTexture(texture, nullptr, frame_rgb, texture_w_px * int(sizeof frame_rgb[0]));
+  int out_w = 0;
+  int out_h = 0;
+  SDL_GetRendererOutputSize(renderer, &out_w, &out_h);
+  const int scale = fit_scale(out_w, out_h, texture_w_px, texture_h_px);
+  const SDL_Rect shown = {(out_w - texture_w_px * scale) / 2, (out_h - texture_h_px * scale) / 2,
+                          texture_w_px * scale, texture_h_px * scale};
+  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+  SDL_RenderClear(renderer);
+  SDL_RenderCopy(renderer, texture, nullptr, &shown);
+  SDL_RenderPresent(renderer);
+  shown_generation = vga_generation();
+  frame_stale = false;
+  last_present_ms = now_ms();
+}
+
+bool frame_pending() {
+  return window_shown && (frame_stale || vga_generation() != shown_generation);
+}
+
+// Presents a changed picture unless one was presented within this refresh.
+bool present_if_due() {
+  if (!frame_pending() || now_ms() - last_present_ms < frame_interval_ms) return false;
+  present();
+  return true;
+}
+
+// How long an idle wait may last before a frame or a key repeat falls due.
+uint32_t idle_wait_ms() {
+  uint64_t wait = IDLE_WAIT_MS;
+  const uint64_t now = now_ms();
+  if (frame_pending()) {
+    const uint64_t due = last_present_ms + frame_interval_ms;
+    wait = due > now ? std::min(wait, due - now) : 0;
+  }
+  if (held_word != 0) wait = next_repeat_ms > now ? std::min(wait, next_repeat_ms - now) : 0;
+  return uint32_t(wait);
+}
+
+void update_shift() { bios_kbd_set_shift(shift_bits(uint16_t(SDL_GetModState()))); }
+
+void fit_texture() {
+  const int w = vga_width();
+  const int h = vga_height();
+  if (texture != nullptr && w == texture_w_px && h == texture_h_px) return;
+  if (texture != nullptr) SDL_DestroyTexture(texture);
+  texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
+  texture_w_px = w;
+  texture_h_px = h;
+  SDL_SetWindowMinimumSize(window, w, h);
+  if ((SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) {
+    SDL_Rect desktop;
+    if (SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window), &desktop) != 0) {
+      desktop = {0, 0, w, h};
+    }
+    const int scale = fit_scale(desktop.w, desktop.h, w, h);
+    SDL_SetWindowSize(window, w * scale, h * scale);
+    SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+  }
+}
+
+void open_audio() {
+  audio_tried = true;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+  SDL_AudioSpec want{};
+  want.freq = AUDIO_RATE_HZ;
+  want.format = AUDIO_S16SYS;
+  want.channels = 1;
+  want.samples = AUDIO_BUFFER_SAMPLES;
+  want.callback = [](void*, Uint8* stream, int len) {
+    int16_t* out = reinterpret_cast<int16_t*>(stream);
+    const uint32_t hz = tone_hz.load(std::memory_order_relaxed);
+    const uint32_t rate = uint32_t(audio_rate_hz);
+    for (int i = 0; i < len / int(sizeof *out); ++i) {
+      tone_phase = (tone_phase + hz) % rate;
+      out[i] = hz == 0 ? 0 : (tone_phase < rate / 2 ? TONE_AMPLITUDE : -TONE_AMPLITUDE);
+    }
+  };
+  SDL_AudioSpec have{};
+  audio_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+  if (audio_device != 0) audio_rate_hz = have.freq;
+}
+
+void open_window() {
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+    window = SDL_CreateWindow(TITLE_FREE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                              vga_width(), vga_height(), SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+  }
+  if (window != nullptr) {
+    renderer = SDL_CreateRenderer(window, -1, 0);
+    if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  }
+  if (renderer == nullptr) {
+    std::fprintf(stderr, "pixor: cannot open a window: %s\n", SDL_GetError());
+    SDL_Quit();
+    std::_Exit(1);
+  }
+  SDL_DisplayMode mode;
+  if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window), &mode) == 0 &&
+      mode.refresh_rate > 0) {
+    frame_interval_ms = uint64_t(1000 / mode.refresh_rate);
+  }
+  if (!audio_tried) open_audio();
+}
+
+void show_window(bool show) {
+  if (window == nullptr || window_shown == show) return;
+  window_shown = show;
+  if (show) {
+    SDL_ShowWindow(window);
+    SDL_RaiseWindow(window);
+    frame_stale = true;
+  } else {
+    capture_mouse(false);
+    stop_typematic();
+    SDL_HideWindow(window);
+  }
+}
+
+void sdl_poll() {
+  if (window == nullptr) return;
+  bool busy = pump_events();
+  run_typematic();
+  busy = present_if_due() || busy;
+  update_shift();
+  if (busy) {
+    empty_polls = 0;
+    return;
+  }
+  if (++empty_polls < EMPTY_POLLS_BEFORE_WAIT) return;
+  SDL_Event event;
+  if (SDL_WaitEventTimeout(&event, int(idle_wait_ms()))) {
+    handle_event(event);
+    pump_events();
+    update_shift();
+    empty_polls = 0;
+  }
+}
+
+void sdl_delay_ms(uint32_t ms) {
+  if (window == nullptr) {
+    SDL_Delay(ms);
+    return;
+  }
+  if (frame_pending()) present();
+  const uint64_t end_ms = now_ms() + ms;
+  for (uint64_t now = now_ms(); now < end_ms; now = now_ms()) {
+    SDL_Event event;
+    uint32_t wait = uint32_t(end_ms - now);
+    if (held_word != 0) wait = std::min(wait, idle_wait_ms());
+    if (SDL_WaitEventTimeout(&event, int(wait))) handle_event(event);
+    run_typematic();
+    present_if_due();
+  }
+  update_shift();
+}
+
+void sdl_speaker(uint16_t hz) {
+  if (!audio_tried) open_audio();
+  if (audio_device == 0) return;
+  tone_hz.store(hz, std::memory_order_relaxed);
+  SDL_PauseAudioDevice(audio_device, hz == 0 ? 1 : 0);
+}
+
+void sdl_video_mode(uint8_t mode) {
+  if (mode == VGA_MODE_TEXT) {
+    show_window(false);
+    return;
+  }
+  if (window == nullptr) open_window();
+  fit_texture();
+  show_window(true);
+  present();
+}
+
+int sdl_run_shell() {
+  const bool was_shown = window_shown;
+  show_window(false);
+  const int status = dos_run_host_shell();
+  show_window(was_shown);
+  return status;
+}
+
+const HostOps sdl_ops = {sdl_poll, sdl_delay_ms, sdl_speaker, sdl_video_mode, sdl_run_shell};
+
+}  // namespace
+
+void sdl_host_open() {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_Init(SDL_INIT_EVENTS | SDL_INIT_TIMER);
+  host_install(&sdl_ops);
+  host_watch_reads(READS_BEFORE_POLL, sdl_poll);
+}
+
+void sdl_host_close() {
+  host_install(nullptr);
+  if (audio_device != 0) SDL_CloseAudioDevice(audio_device);
+  if (texture != nullptr) SDL_DestroyTexture(texture);
+  if (renderer != nullptr) SDL_DestroyRenderer(renderer);
+  if (window != nullptr) SDL_DestroyWindow(window);
+  SDL_Quit();
+  window = nullptr;
+  renderer = nullptr;
+  texture = nullptr;
+  texture_w_px = 0;
+  texture_h_px = 0;
+  window_shown = false;
+  frame_stale = true;
+  shown_generation = 0;
+  last_present_ms = 0;
+  frame_interval_ms = 1000 / DEFAULT_REFRESH_HZ;
+  empty_polls = 0;
+  captured = false;
+  swallowed_button = 0;
+  button_down[LEFT_BUTTON] = false;
+  button_down[RIGHT_BUTTON] = false;
+  carry_x = 0;
+  carry_y = 0;
+  text_follows = false;
+  stop_typematic();
+  audio_tried = false;
+  audio_device = 0;
+  audio_rate_hz = AUDIO_RATE_HZ;
+  tone_hz.store(0);
+  tone_phase = 0;
+}
+
+int sdl_host_run(int argc, char** argv) {
+  sdl_host_open();
+  const int status = pixor_main(argc, argv);
+  sdl_host_close();
+  return status;
+}
