@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a finished build directory, unpacks it into an
+# empty root and checks that what it installs works: both programs, the
+# manual pages, the desktop entry with its icon, and the examples.
+# Usage: package_test.sh BUILD_DIR
+set -euo pipefail
+build="$(cd "$1" && pwd)"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+(cd "$work" && cpack --config "$build/CPackConfig.cmake" -B "$work/out" >/dev/null)
+deb="$(ls "$work"/out/*.deb)"
+dpkg-deb --info "$deb" | grep -q "Package: pixor"
+dpkg-deb --info "$deb" | grep -q "Depends:.*libsdl2"
+root="$work/root"
+dpkg-deb -x "$deb" "$root"
+
+for f in usr/bin/pixor usr/bin/pixorfont usr/share/man/man1/pixor.1 usr/share/man/man1/pixorfont.1 \
+         usr/share/applications/pixor.desktop usr/share/icons/hicolor/64x64/apps/pixor.png \
+         usr/share/doc/pixor/README.md usr/share/doc/pixor/examples/pixor-default.fnt; do
+  [ -e "$root/$f" ] || { echo "missing from the package: /$f"; exit 1; }
+done
+grep -q "^Exec=pixor %f$" "$root/usr/share/applications/pixor.desktop"
+grep -q "^Icon=pixor$" "$root/usr/share/applications/pixor.desktop"
+
+"$root/usr/bin/pixorfont" --help | grep -q "Usage: pixorfont"
+MANPATH="$root/usr/share/man" man -P cat pixor 2>/dev/null | grep -q "editor for 8 x 8 bitmap fonts"
+MANPATH="$root/usr/share/man" man -P cat pixorfont 2>/dev/null | grep -q "pixorfont import"
+
+# The installed editor runs a session headless: save the built-in font, quit.
+cd "$work"
+cat > session.txt <<'SCRIPT'
+key F
+key S
+type saved.fnt
+key Enter
+key Q
+key Y
+SCRIPT
+PIXOR_SCRIPT=session.txt "$root/usr/bin/pixor"
+cmp saved.fnt "$root/usr/share/doc/pixor/examples/pixor-default.fnt"
+"$root/usr/bin/pixorfont" show saved.fnt A | grep -q "0x41 'A'"
+echo "package ok: $(basename "$deb")"
