@@ -1,0 +1,298 @@
+// The adapter model against plane contents computed by hand: each write mode with
+// rotation, Set/Reset, the functions, the Bit Mask and the Map Mask; read mode 0;
+// the BIOS mode sets; inspection, accounting and the RGB conversion.
+#include "platform/vga.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+#include "platform/host.h"
+
+namespace {
+
+using Planes = std::array<uint8_t, VGA_PLANES>;
+
+void set_gc(uint8_t index, uint8_t value) { vga_outw(VGA_GC_PORT, vga_register_word(index, value)); }
+void set_map_mask(uint8_t mask) { vga_outw(VGA_SEQ_PORT, vga_register_word(SEQ_MAP_MASK, mask)); }
+
+// Puts each plane's byte at offset with plain write-mode-0 writes.
+void put_planes(uint16_t offset, const Planes& bytes) {
+  set_gc(GC_GRAPHICS_MODE, VGA_WRITE_MODE_0);
+  set_gc(GC_ENABLE_SET_RESET, 0);
+  set_gc(GC_DATA_ROTATE, 0);
+  set_gc(GC_BIT_MASK, 0xFF);
+  for (int p = 0; p < VGA_PLANES; ++p) {
+    set_map_mask(static_cast<uint8_t>(1 << p));
+    vga_write(offset, bytes[p]);
+  }
+  set_map_mask(VGA_ALL_PLANES);
+}
+
+Planes planes_at(uint16_t offset) {
+  Planes bytes{};
+  for (int p = 0; p < VGA_PLANES; ++p) bytes[p] = vga_plane(p)[offset];
+  return bytes;
+}
+
+constexpr uint16_t LATCHED = 100;
+constexpr uint16_t TARGET = 200;
+constexpr Planes LATCH_BYTES = {0x0F, 0xF0, 0x3C, 0xAA};
+constexpr Planes TARGET_BYTES = {0x11, 0x22, 0x44, 0x88};
+constexpr uint8_t REPLACE = 0x00, AND = 0x08, OR = 0x10, XOR = 0x18;
+
+struct WriteCase {
+  const char* what;
+  uint8_t write_mode, enable_set_reset, set_reset, rotate_function, bit_mask, map_mask;
+  uint8_t value;
+  Planes expected;
+};
+
+class vga_write_modes : public ::testing::TestWithParam<WriteCase> {};
+
+TEST_P(vga_write_modes, combine_data_latches_and_masks_as_a_vga_does) {
+  const WriteCase& c = GetParam();
+  vga_reset();
+  bios_video_set_mode(VGA_MODE_640X480);
+  put_planes(LATCHED, LATCH_BYTES);
+  put_planes(TARGET, TARGET_BYTES);
+  vga_read(LATCHED);
+  set_gc(GC_GRAPHICS_MODE, c.write_mode);
+  set_gc(GC_ENABLE_SET_RESET, c.enable_set_reset);
+  set_gc(GC_SET_RESET, c.set_reset);
+  set_gc(GC_DATA_ROTATE, c.rotate_function);
+  set_gc(GC_BIT_MASK, c.bit_mask);
+  set_map_mask(c.map_mask);
+  vga_write(TARGET, c.value);
+  EXPECT_EQ(planes_at(TARGET), c.expected) << c.what;
+  EXPECT_EQ(planes_at(LATCHED), LATCH_BYTES) << "the latched byte itself is untouched";
+}
+
+// Latches 0F F0 3C AA, the target held 11 22 44 88 before each write.
+INSTANTIATE_TEST_SUITE_P(
+    hand_computed, vga_write_modes,
+    ::testing::Values(
+        WriteCase{"mode 0 plain", 0, 0x0, 0x0, REPLACE, 0xFF, 0xF, 0xA5, {0xA5, 0xA5, 0xA5, 0xA5}},
+        WriteCase{"mode 0 map mask 0101", 0, 0x0, 0x0, REPLACE, 0xFF, 0x5, 0xA5,
+                  {0xA5, 0x22, 0xA5, 0x88}},
+        WriteCase{"mode 0 set/reset on planes 0, 1", 0, 0x3, 0x1, REPLACE, 0xFF, 0xF, 0xA5,
+                  {0xFF, 0x00, 0xA5, 0xA5}},
+        WriteCase{"mode 0 rotate by 3", 0, 0x0, 0x0, 0x03, 0xFF, 0xF, 0x01,
+                  {0x20, 0x20, 0x20, 0x20}},
+        WriteCase{"mode 0 and", 0, 0x0, 0x0, AND, 0xFF, 0xF, 0x33, {0x03, 0x30, 0x30, 0x22}},
+        WriteCase{"mode 0 or", 0, 0x0, 0x0, OR, 0xFF, 0xF, 0x33, {0x3F, 0xF3, 0x3F, 0xBB}},
+        WriteCase{"mode 0 xor", 0, 0x0, 0x0, XOR, 0xFF, 0xF, 0x33, {0x3C, 0xC3, 0x0F, 0x99}},
+        WriteCase{"mode 0 bit mask keeps latch, not old target", 0, 0x0, 0x0, REPLACE, 0x0F,
+                  0xF, 0x00, {0x00, 0xF0, 0x30, 0xA0}},
+        WriteCase{"mode 0 set/reset xor", 0, 0xF, 0x5, XOR, 0xFF, 0xF, 0x00,
+                  {0xF0, 0xF0, 0xC3, 0xAA}},
+        WriteCase{"mode 1 stores latches", 1, 0x0, 0x0, XOR, 0x00, 0xF, 0x5A, LATCH_BYTES},
+        WriteCase{"mode 1 map mask 1010", 1, 0x0, 0x0, REPLACE, 0xFF, 0xA, 0x00,
+                  {0x11, 0xF0, 0x44, 0xAA}},
+        WriteCase{"mode 3 replace", 3, 0x0, 0x5, REPLACE, 0xFF, 0xF, 0x3C,
+                  {0x3F, 0xC0, 0x3C, 0x82}},
+        WriteCase{"mode 3 value and bit mask", 3, 0x0, 0x5, REPLACE, 0x0F, 0xF, 0xFF,
+                  {0x0F, 0xF0, 0x3F, 0xA0}},
+        WriteCase{"mode 3 rotate 4, xor", 3, 0x0, 0xF, XOR | 0x04, 0xFF, 0xF, 0x0F,
+                  {0xFF, 0x00, 0xCC, 0x5A}},
+        WriteCase{"mode 3 ignores enable set/reset", 3, 0x0, 0xF, REPLACE, 0xFF, 0xF, 0xFF,
+                  {0xFF, 0xFF, 0xFF, 0xFF}},
+        WriteCase{"mode 3 map mask 0001", 3, 0x0, 0xF, REPLACE, 0xFF, 0x1, 0xFF,
+                  {0xFF, 0x22, 0x44, 0x88}}));
+
+TEST(vga_read, returns_the_selected_plane_and_latches_all_four) {
+  vga_reset();
+  bios_video_set_mode(VGA_MODE_640X480);
+  put_planes(300, {0x01, 0x02, 0x03, 0x04});
+  for (uint8_t p = 0; p < VGA_PLANES; ++p) {
+    set_gc(GC_READ_MAP_SELECT, p);
+    EXPECT_EQ(vga_read(300), p + 1);
+  }
+  set_gc(GC_GRAPHICS_MODE, VGA_WRITE_MODE_1);
+  vga_read(300);
+  vga_write(301, 0);
+  EXPECT_EQ(planes_at(301), (Planes{0x01, 0x02, 0x03, 0x04}));
+}
+
+uint8_t reported_mode = 0;
+int mode_reports = 0;
+void note_mode(uint8_t mode) {
+  reported_mode = mode;
+  ++mode_reports;
+}
+void no_poll() {}
+void no_delay(uint32_t) {}
+void no_speaker(uint16_t) {}
+int no_shell() { return 0; }
+constexpr HostOps MODE_WATCHING_HOST = {no_poll, no_delay, no_speaker, note_mode, no_shell};
+
+// Leaves every register and all of memory dirty.
+void dirty_adapter() {
+  put_planes(0, {1, 2, 3, 4});
+  put_planes(59999, {5, 6, 7, 8});
+  for (uint8_t index : {GC_SET_RESET, GC_ENABLE_SET_RESET, GC_DATA_ROTATE, GC_READ_MAP_SELECT,
+                        GC_GRAPHICS_MODE, GC_BIT_MASK}) {
+    set_gc(index, 0x03);
+  }
+  set_map_mask(0x06);
+}
+
+TEST(bios_video_set_mode, clears_memory_leaves_bios_registers_and_tells_the_host) {
+  struct Case {
+    uint8_t mode;
+    int width, height;
+  };
+  for (const Case c : {Case{VGA_MODE_640X480, 640, 480}, Case{VGA_MODE_800X600, 800, 600},
+                       Case{VGA_MODE_TEXT, 640, 480}}) {
+    vga_reset();
+    host_install(&MODE_WATCHING_HOST);
+    mode_reports = 0;
+    dirty_adapter();
+    bios_video_set_mode(c.mode);
+    EXPECT_EQ(bios_video_get_mode(), c.mode);
+    EXPECT_EQ(vga_width(), c.width);
+    EXPECT_EQ(vga_height(), c.height);
+    EXPECT_EQ(planes_at(0), (Planes{0, 0, 0, 0}));
+    EXPECT_EQ(planes_at(59999), (Planes{0, 0, 0, 0}));
+    EXPECT_EQ(vga_map_mask(), 0x0F);
+    EXPECT_EQ(vga_gc_register(GC_BIT_MASK), 0xFF);
+    for (uint8_t index : {GC_SET_RESET, GC_ENABLE_SET_RESET, GC_DATA_ROTATE, GC_READ_MAP_SELECT,
+                          GC_GRAPHICS_MODE}) {
+      EXPECT_EQ(vga_gc_register(index), 0) << "register " << int{index};
+    }
+    EXPECT_EQ(mode_reports, 1);
+    EXPECT_EQ(reported_mode, c.mode);
+    host_install(nullptr);
+  }
+}
+
+TEST(bios_video_set_mode, refused_or_unknown_modes_change_nothing) {
+  struct Case {
+    uint8_t mode;
+    bool refuse;
+  };
+  for (const Case c : {Case{VGA_MODE_800X600, true}, Case{0x13, false}}) {
+    vga_reset();
+    bios_video_set_mode(VGA_MODE_640X480);
+    host_install(&MODE_WATCHING_HOST);
+    mode_reports = 0;
+    put_planes(0, {1, 2, 3, 4});
+    vga_refuse_800x600(c.refuse);
+    bios_video_set_mode(c.mode);
+    EXPECT_EQ(bios_video_get_mode(), VGA_MODE_640X480);
+    EXPECT_EQ(vga_width(), 640);
+    EXPECT_EQ(planes_at(0), (Planes{1, 2, 3, 4}));
+    EXPECT_EQ(mode_reports, 0);
+    host_install(nullptr);
+  }
+  vga_reset();
+  bios_video_set_mode(VGA_MODE_800X600);
+  EXPECT_EQ(bios_video_get_mode(), VGA_MODE_800X600) << "vga_reset accepts 6Ah again";
+}
+
+TEST(vga_reset, is_text_mode_with_the_bios_registers) {
+  bios_video_set_mode(VGA_MODE_800X600);
+  dirty_adapter();
+  vga_reset();
+  EXPECT_EQ(bios_video_get_mode(), VGA_MODE_TEXT);
+  EXPECT_EQ(planes_at(59999), (Planes{0, 0, 0, 0}));
+  EXPECT_EQ(vga_map_mask(), 0x0F);
+  EXPECT_EQ(vga_gc_register(GC_BIT_MASK), 0xFF);
+  EXPECT_EQ(vga_gc_register(GC_GRAPHICS_MODE), 0);
+  EXPECT_EQ(vga_read_count() + vga_write_count() + vga_port_write_count(), 0u);
+}
+
+TEST(vga_pixel, reads_the_four_planes_with_the_leftmost_pixel_in_bit_7) {
+  vga_reset();
+  bios_video_set_mode(VGA_MODE_640X480);
+  put_planes(80 * 2 + 1, {0x80, 0x00, 0x00, 0x81});  // x 8 and 15 of row 2
+  EXPECT_EQ(vga_pixel(8, 2), 9);
+  EXPECT_EQ(vga_pixel(15, 2), 8);
+  EXPECT_EQ(vga_pixel(9, 2), 0);
+  EXPECT_EQ(vga_pixel(-1, 0), 0);
+  EXPECT_EQ(vga_pixel(640, 0), 0);
+  bios_video_set_mode(VGA_MODE_800X600);
+  put_planes(100 * 3 + 99, {0x01, 0x01, 0x01, 0x01});
+  EXPECT_EQ(vga_pixel(799, 3), 15) << "800 x 600 has 100 bytes a line";
+  EXPECT_EQ(vga_pixel(799, 600), 0);
+  bios_video_set_mode(VGA_MODE_TEXT);
+  put_planes(0, {0xFF, 0xFF, 0xFF, 0xFF});
+  EXPECT_EQ(vga_pixel(0, 0), 0) << "text mode shows no pixels";
+}
+
+TEST(vga_to_rgb, gives_the_default_palette_row_after_row) {
+  constexpr uint32_t expected_palette[16] = {
+      0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+      0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(vga_palette_rgb[i], expected_palette[i]);
+
+  struct Case {
+    uint8_t mode;
+    int width, height;
+  };
+  for (const Case c : {Case{VGA_MODE_640X480, 640, 480}, Case{VGA_MODE_800X600, 800, 600}}) {
+    vga_reset();
+    bios_video_set_mode(c.mode);
+    // Colours 0 to 15 across the first two bytes of row 1: plane p holds bit p of x.
+    const uint16_t row1 = static_cast<uint16_t>(c.width / 8);
+    put_planes(row1, {0x55, 0x33, 0x0F, 0x00});
+    put_planes(row1 + 1, {0x55, 0x33, 0x0F, 0xFF});
+    const uint16_t last = static_cast<uint16_t>(c.width / 8 * c.height - 1);
+    put_planes(last, {0x01, 0x01, 0x00, 0x00});
+    std::vector<uint32_t> frame(static_cast<size_t>(c.width * c.height) + 1, 0xDEADBEEF);
+    vga_to_rgb(frame.data());
+    for (int x = 0; x < 16; ++x) EXPECT_EQ(frame[c.width + x], expected_palette[x]) << x;
+    EXPECT_EQ(frame[0], 0u);
+    EXPECT_EQ(frame[c.width * c.height - 1], expected_palette[3]);
+    EXPECT_EQ(frame[c.width * c.height - 2], 0u);
+    EXPECT_EQ(frame.back(), 0xDEADBEEF) << "writes exactly one frame";
+  }
+  vga_reset();
+  put_planes(0, {0xFF, 0xFF, 0xFF, 0xFF});
+  std::vector<uint32_t> frame(640 * 480, 0x123456);
+  vga_to_rgb(frame.data());
+  EXPECT_EQ(frame[0], 0u);
+  EXPECT_EQ(frame.back(), 0u) << "text mode is black";
+}
+
+TEST(vga_record_start, records_every_access_in_order_until_full) {
+  vga_reset();
+  bios_video_set_mode(VGA_MODE_640X480);
+  vga_counters_reset();
+  VgaAccess log[3];
+  vga_record_start(log, 3);
+  vga_outw(VGA_GC_PORT, 0x0305);
+  vga_read(7);
+  vga_write(7, 0x42);
+  vga_write(8, 0x43);
+  EXPECT_EQ(vga_record_stop(), 3u);
+  EXPECT_EQ(log[0].kind, VgaAccessKind::port_write);
+  EXPECT_EQ(log[0].address, VGA_GC_PORT);
+  EXPECT_EQ(log[0].value, 0x0305);
+  EXPECT_EQ(log[1].kind, VgaAccessKind::read);
+  EXPECT_EQ(log[1].address, 7);
+  EXPECT_EQ(log[2].kind, VgaAccessKind::write);
+  EXPECT_EQ(log[2].value, 0x42);
+  EXPECT_EQ(vga_port_write_count(), 1u);
+  EXPECT_EQ(vga_read_count(), 1u);
+  EXPECT_EQ(vga_write_count(), 2u) << "counting goes on when the record is full";
+  vga_counters_reset();
+  EXPECT_EQ(vga_write_count(), 0u);
+}
+
+TEST(vga_generation, changes_with_memory_writes_and_mode_sets_only) {
+  vga_reset();
+  bios_video_set_mode(VGA_MODE_640X480);
+  uint32_t seen = vga_generation();
+  vga_read(0);
+  vga_outw(VGA_GC_PORT, 0x0005);
+  EXPECT_EQ(vga_generation(), seen);
+  vga_write(0, 1);
+  EXPECT_NE(vga_generation(), seen);
+  seen = vga_generation();
+  bios_video_set_mode(VGA_MODE_640X480);
+  EXPECT_NE(vga_generation(), seen);
+}
+
+}  // namespace
