@@ -1,6 +1,7 @@
 // Reading the headless host's shots back in tests: an indexed PNG as one
 // palette index per pixel, with its palette.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
