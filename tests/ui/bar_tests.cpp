@@ -22,20 +22,18 @@ std::function<int(int, int)> bar_picture(const char* title, int title_color,
   };
 }
 
-class BarTest : public UiTest {
- protected:
-  void SetUp() override { start(); }
-  static void start() {
-    reset();
+// A background of colour 5 and the editing cursor on dot (0, 0).
+struct BarScreen : UiSession {
+  BarScreen() {
     paint_background();
     cursor_home();
   }
 };
 
-TEST_F(BarTest, bar_show_clears_the_bar_and_draws_both_rows_whatever_the_clip_window) {
+TEST(bar_show, clears_the_bar_and_draws_both_rows_whatever_the_clip_window) {
   for (uint16_t title_color : {uint16_t{15}, uint16_t{14}}) {
     SCOPED_TRACE(title_color);
-    start();
+    BarScreen screen;
     gr_set_clip_top(20);
     bar_show("Title", "First  Second", title_color);
     EXPECT_TRUE(box_matches(0, 0, 530, 25, bar_picture("Title", title_color, "First  Second")));
@@ -43,7 +41,8 @@ TEST_F(BarTest, bar_show_clears_the_bar_and_draws_both_rows_whatever_the_clip_wi
   }
 }
 
-TEST_F(BarTest, bar_show_second_row_leaves_the_title_row) {
+TEST(bar_show_second_row, leaves_the_title_row) {
+  BarScreen screen;
   bar_show("Title", "A longer second row");
   gr_set_clip_top(20);
   bar_show_second_row("New");
@@ -51,7 +50,7 @@ TEST_F(BarTest, bar_show_second_row_leaves_the_title_row) {
   EXPECT_EQ(gr_get_clip_top(), 20);
 }
 
-TEST_F(BarTest, menu_read_command_moves_the_cursor_opens_the_popup_and_upper_cases) {
+TEST(menu_read_command, moves_the_cursor_opens_the_popup_and_upper_cases) {
   const char* const items[] = {"File", "Dot", "Edit", "Option"};
   struct Case {
     const char* what;
@@ -72,7 +71,7 @@ TEST_F(BarTest, menu_read_command_moves_the_cursor_opens_the_popup_and_upper_cas
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    start();
+    BarScreen screen;
     feed(c.keys);
     EXPECT_EQ(menu_read_command(4, items, "FDEO"), c.result);
     EXPECT_TRUE(script_used_up());
@@ -81,7 +80,7 @@ TEST_F(BarTest, menu_read_command_moves_the_cursor_opens_the_popup_and_upper_cas
   }
 }
 
-TEST_F(BarTest, ask_yes_no_answers_only_yes_no_or_esc) {
+TEST(ask_yes_no, answers_only_yes_no_or_esc) {
   struct Case {
     const char* what;
     std::vector<Key> keys;
@@ -103,7 +102,7 @@ TEST_F(BarTest, ask_yes_no_answers_only_yes_no_or_esc) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    start();
+    BarScreen screen;
     ::testing::AssertionResult shown = ::testing::AssertionFailure() << "never observed";
     observer = [&](size_t i) {
       if (i == 0) shown = box_matches(0, 0, 530, 25, bar_picture("Quit?", 15, "No  Yes"));
@@ -117,7 +116,7 @@ TEST_F(BarTest, ask_yes_no_answers_only_yes_no_or_esc) {
   }
 }
 
-TEST_F(BarTest, show_error_puts_the_message_in_the_second_row_beeps_and_waits_for_enter_or_esc) {
+TEST(show_error, puts_the_message_in_the_second_row_beeps_and_waits_for_enter_or_esc) {
   // 26 characters, so "Hit [Enter]." starts at 8 * 26 + 20 = 228.
   const char* message = "Can not open File \"A.FNT\".";
   const std::vector<HostEvent> tone = {
@@ -137,7 +136,7 @@ TEST_F(BarTest, show_error_puts_the_message_in_the_second_row_beeps_and_waits_fo
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    start();
+    BarScreen screen;
     no_beep = c.no_beep;
     gr_set_clip_top(20);
     ::testing::AssertionResult shown = ::testing::AssertionFailure() << "never observed";

@@ -20,7 +20,7 @@ constexpr char CURSOR = '\x7F';
   });
 }
 
-TEST_F(UiTest, input_line_edits_the_end_of_the_text_and_shows_the_cursor_after_it) {
+TEST(input_line, edits_the_end_of_the_text_and_shows_the_cursor_after_it) {
   struct Case {
     const char* what;
     int16_t max_len;
@@ -59,7 +59,7 @@ TEST_F(UiTest, input_line_edits_the_end_of_the_text_and_shows_the_cursor_after_i
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    reset();
+    UiSession session;
     char buffer[INPUT_LINE_MAX + 1] = {};
     std::strcpy(buffer, c.entry);
     ::testing::AssertionResult shown = ::testing::AssertionFailure() << "never observed";
@@ -74,7 +74,7 @@ TEST_F(UiTest, input_line_edits_the_end_of_the_text_and_shows_the_cursor_after_i
   }
 }
 
-TEST_F(UiTest, input_line_returns_at_once_drawing_nothing_when_it_cannot_edit) {
+TEST(input_line, returns_at_once_drawing_nothing_when_it_cannot_edit) {
   struct Case {
     const char* what;
     int16_t max_len;
@@ -89,7 +89,7 @@ TEST_F(UiTest, input_line_returns_at_once_drawing_nothing_when_it_cannot_edit) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    reset();
+    UiSession session;
     char buffer[INPUT_LINE_MAX + 2] = {};
     std::strcpy(buffer, c.entry.c_str());
     Planes before = snapshot();

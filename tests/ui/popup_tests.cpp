@@ -45,26 +45,23 @@ std::function<int(int, int)> popup_picture(int x0, int y0, int length,
   };
 }
 
-class PopupTest : public UiTest {
- protected:
-  // A background of colour 5 with the pointer sprite standing where every
-  // popup of these tests opens.
-  void SetUp() override { start(); }
-  static void start() {
-    reset();
+// A background of colour 5 with the pointer sprite standing where every popup
+// of these tests opens.
+struct PopupScreen : UiSession {
+  PopupScreen() {
     paint_background();
     pointer_move(30, 40);
   }
 };
 
-TEST_F(PopupTest, popup_menu_draws_frame_items_and_bar_where_its_geometry_says) {
+TEST(popup_menu, draws_frame_items_and_bar_where_its_geometry_says) {
   struct Case {
     int16_t x;
     int x0;  // where the popup opens: x rounded down to a byte
   };
   for (Case c : {Case{0, 0}, Case{13, 8}}) {
     SCOPED_TRACE(c.x);
-    start();
+    PopupScreen screen;
     gr_set_color(3);
     Planes before = snapshot();
     std::vector<::testing::AssertionResult> seen;
@@ -84,7 +81,7 @@ TEST_F(PopupTest, popup_menu_draws_frame_items_and_bar_where_its_geometry_says) 
   }
 }
 
-TEST_F(PopupTest, popup_menu_returns_the_choice_and_puts_the_screen_back) {
+TEST(popup_menu, returns_the_choice_and_puts_the_screen_back) {
   struct Case {
     const char* what;
     int16_t count;
@@ -124,7 +121,7 @@ TEST_F(PopupTest, popup_menu_returns_the_choice_and_puts_the_screen_back) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    start();
+    PopupScreen screen;
     Planes before = snapshot();
     feed(c.keys);
     EXPECT_EQ(popup_menu(c.count, c.items, c.count, 0, 20, save_under, c.hotkeys), c.result);
@@ -133,7 +130,7 @@ TEST_F(PopupTest, popup_menu_returns_the_choice_and_puts_the_screen_back) {
   }
 }
 
-TEST_F(PopupTest, popup_menu_scrolls_ten_items_through_four_rows) {
+TEST(popup_menu, scrolls_ten_items_through_four_rows) {
   struct Case {
     const char* what;
     std::vector<Key> keys;
@@ -159,7 +156,7 @@ TEST_F(PopupTest, popup_menu_scrolls_ten_items_through_four_rows) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    start();
+    PopupScreen screen;
     Planes before = snapshot();
     std::vector<Key> keys = c.keys;
     keys.push_back(Key{K_ENTER});
@@ -179,7 +176,7 @@ TEST_F(PopupTest, popup_menu_scrolls_ten_items_through_four_rows) {
   }
 }
 
-TEST_F(PopupTest, popup_menu_opens_nothing_for_a_list_that_does_not_fit) {
+TEST(popup_menu, opens_nothing_for_a_list_that_does_not_fit) {
   struct Case {
     const char* what;
     int item_length;
@@ -195,7 +192,7 @@ TEST_F(PopupTest, popup_menu_opens_nothing_for_a_list_that_does_not_fit) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    start();
+    PopupScreen screen;
     std::string wide(static_cast<size_t>(c.item_length), 'w');
     const char* const items[] = {wide.c_str(), "b", "c", "d"};
     Planes before = snapshot();

@@ -122,15 +122,23 @@ inline ::testing::AssertionResult box_matches(int x0, int y0, int x1, int y1,
   return ::testing::AssertionFailure() << wrong << " pixels differ:" << first;
 }
 
-class UiTest : public ::testing::Test {
- protected:
-  void SetUp() override { reset(); }
-  void TearDown() override {
-    host_install(nullptr);
-    observer = nullptr;
-  }
-  // Start values and an empty script; table-driven tests call it per case.
-  static void reset() {
+inline void feed(std::vector<Key> keys) {
+  script = std::move(keys);
+  next_key = 0;
+}
+
+// Every scripted key was used and none had to be made up.
+inline bool script_used_up() {
+  return next_key == script.size() && !bios_kbd_available() && starved_polls == 0;
+}
+
+// A background of colour 5 everywhere, so that clearing shows.
+inline void paint_background() { gr_fill_box(0, 0, 639, 479, 5, 0); }
+
+// One test case's run: start values in the 640 x 480 mode, an empty script and
+// the test host installed; on leaving, the host and the observer are removed.
+struct UiSession {
+  UiSession() {
     reset_program_state();
     gr_init();
     script.clear();
@@ -140,16 +148,12 @@ class UiTest : public ::testing::Test {
     observer = nullptr;
     host_install(&test_host);
   }
-  static void feed(std::vector<Key> keys) {
-    script = std::move(keys);
-    next_key = 0;
+  ~UiSession() {
+    host_install(nullptr);
+    observer = nullptr;
   }
-  // Every scripted key was used and none had to be made up.
-  static bool script_used_up() {
-    return next_key == script.size() && !bios_kbd_available() && starved_polls == 0;
-  }
-  // A background of colour 5 everywhere, so that clearing shows.
-  static void paint_background() { gr_fill_box(0, 0, 639, 479, 5, 0); }
+  UiSession(const UiSession&) = delete;
+  UiSession& operator=(const UiSession&) = delete;
 };
 
 }  // namespace ui_test
