@@ -29,7 +29,7 @@ void start_graphics() {
   gr_init();
 }
 
-void popup_open_close(benchmark::State& state) {
+void BM_popup_open_close(benchmark::State& state) {
   start_graphics();
   for (auto _ : state) {
     bios_kbd_push(KEY_WORD_ESC);
@@ -37,7 +37,7 @@ void popup_open_close(benchmark::State& state) {
         popup_menu(FILE_ITEMS, file_items, FILE_ITEMS, 0, 20, save_buffer, "LSMQI"));
   }
 }
-BENCHMARK(popup_open_close);
+BENCHMARK(BM_popup_open_close);
 
 // The popup's own loop runs the benchmark: each poll of the host starts an
 // iteration and hands over the next step, Down and Up in turn, and Esc at the end.
@@ -59,7 +59,7 @@ void no_speaker(uint16_t) {}
 void no_video_mode(uint8_t) {}
 int no_shell() { return 0; }
 
-void popup_bar_step(benchmark::State& state) {
+void BM_popup_bar_step(benchmark::State& state) {
   start_graphics();
   static const HostOps feeder{feed_bar_step, no_delay, no_speaker, no_video_mode, no_shell};
   bar_state = &state;
@@ -69,6 +69,6 @@ void popup_bar_step(benchmark::State& state) {
       popup_menu(FILE_ITEMS, file_items, FILE_ITEMS, 0, 20, save_buffer, "LSMQI"));
   host_install(nullptr);
 }
-BENCHMARK(popup_bar_step);
+BENCHMARK(BM_popup_bar_step);
 
 }  // namespace
