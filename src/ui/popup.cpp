@@ -21,10 +21,10 @@ static constexpr int16_t CELL_PX = 8;
 static constexpr int16_t ROW_PX = 10;          // one item row
 static constexpr int16_t WIDTH_EXTRA_PX = 23;  // frame and margins beside the text
 static constexpr int16_t HEIGHT_EXTRA_PX = 9;
-static constexpr int16_t TEXT_DX = 12;         // list area's left edge from the popup's
-static constexpr int16_t LIST_RIGHT_GAP = 8;   // list area's right edge from the popup's
-static constexpr int16_t TEXT_DY = 5;          // first row from the popup's top
-static constexpr InputCode DY_FIELD = 0x7F;      // the low 7 bits of a motion code
+static constexpr int16_t TEXT_DX = 12;        // list area's left edge from the popup's
+static constexpr int16_t LIST_RIGHT_GAP = 8;  // list area's right edge from the popup's
+static constexpr int16_t TEXT_DY = 5;         // first row from the popup's top
+static constexpr InputCode DY_FIELD = 0x7F;   // the low 7 bits of a motion code
 static constexpr InputCode DY_SIGN = 0x40;
 static constexpr InputCode DY_SIGN_EXTEND = 0xFF80;
 static constexpr InputCode DY_MAGNITUDE = 0x3F;
@@ -41,8 +41,7 @@ static int16_t row_top(const PopupGeometry& g, int16_t row) {
   return static_cast<int16_t>(g.ty + ROW_PX * row);
 }
 
-static void draw_item(const PopupGeometry& g, const char* const* items, int16_t item,
-                      int16_t row) {
+static void draw_item(const PopupGeometry& g, const char* const* items, int16_t item, int16_t row) {
   gr_puts(static_cast<int16_t>(g.x0 + TEXT_DX), row_top(g, row), items[item], GR_REPLACE);
 }
 
@@ -60,8 +59,7 @@ static void clear_list(const PopupGeometry& g) {
 
 // Brings sel into the visible rows when it has left them, moving the rows that
 // stay visible with one band move and drawing only the newly exposed items.
-static void scroll_to(const PopupGeometry& g, const char* const* items, int16_t sel,
-                      int16_t& top) {
+static void scroll_to(const PopupGeometry& g, const char* const* items, int16_t sel, int16_t& top) {
   int16_t left = static_cast<int16_t>(g.x0 + TEXT_DX);
   int16_t right = static_cast<int16_t>(g.x1 - LIST_RIGHT_GAP);
   if (sel < top) {

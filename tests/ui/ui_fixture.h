@@ -90,7 +90,8 @@ using Planes = std::array<std::vector<uint8_t>, VGA_PLANES>;
 
 inline Planes snapshot() {
   Planes planes;
-  for (int p = 0; p < VGA_PLANES; ++p) planes[p].assign(vga_plane(p), vga_plane(p) + VGA_PLANE_BYTES);
+  for (int p = 0; p < VGA_PLANES; ++p)
+    planes[p].assign(vga_plane(p), vga_plane(p) + VGA_PLANE_BYTES);
   return planes;
 }
 
