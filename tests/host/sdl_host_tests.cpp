@@ -1,0 +1,424 @@
+// The SDL host in a private Xvfb server, driven with xdotool: typed keys, the
+// modifiers, clicks and motion must reach the BIOS keyboard and the mouse
+// driver, and the window must show the planes and ask before it closes.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "host/sdl_host.h"
+#include "platform/keyboard.h"
+#include "platform/mouse_driver.h"
+#include "platform/timer.h"
+#include "platform/vga.h"
+#include "support/state.h"
+
+namespace {
+
+constexpr auto WAIT_LIMIT = std::chrono::seconds(5);
+constexpr uint16_t SEQ_MAP_MASK = 2;
+
+pid_t xvfb_pid = -1;
+
+void stop_xvfb() {
+  if (xvfb_pid <= 0) return;
+  kill(xvfb_pid, SIGTERM);
+  waitpid(xvfb_pid, nullptr, 0);
+  xvfb_pid = -1;
+}
+
+// Starts Xvfb on a display number it picks itself and points DISPLAY at it.
+// The server dies with the test process, even when that crashes.
+bool start_xvfb() {
+  if (xvfb_pid > 0) return true;
+  int fds[2];
+  if (pipe(fds) != 0) return false;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    close(fds[0]);
+    std::freopen("/dev/null", "w", stderr);
+    const std::string fd = std::to_string(fds[1]);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
+           "1280x1024x24", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  if (pid < 0) {
+    close(fds[0]);
+    return false;
+  }
+  xvfb_pid = pid;
+  std::atexit(stop_xvfb);
+  std::string number;
+  pollfd ready = {fds[0], POLLIN, 0};
+  char c = 0;
+  while (poll(&ready, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  close(fds[0]);
+  if (number.empty()) {
+    stop_xvfb();
+    return false;
+  }
+  setenv("DISPLAY", (":" + number).c_str(), 1);
+  return true;
+}
+
+// Runs xdotool with a time limit; its output, or "" when it failed.
+std::string xdo(const std::string& args) {
+  std::FILE* out = popen(("timeout 5 xdotool " + args + " 2>/dev/null").c_str(), "r");
+  if (out == nullptr) return "";
+  std::string text;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, out) != nullptr) text += buffer;
+  if (pclose(out) != 0) return "";
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
+// The quit question: SDL shows it as a top-level window without a class, which
+// xdotool's name search misses. "" when none appears in time.
+std::string question_box() {
+  const std::string root = xdo("search --maxdepth 0 --name ''");
+  const auto end = std::chrono::steady_clock::now() + WAIT_LIMIT;
+  while (std::chrono::steady_clock::now() < end) {
+    const std::string ids = xdo("search --onlyvisible --maxdepth 1 --classname '^$'") + "\n";
+    for (size_t at = 0, nl = 0; (nl = ids.find('\n', at)) != std::string::npos; at = nl + 1) {
+      const std::string id = ids.substr(at, nl - at);
+      if (!id.empty() && id != root) return id;
+    }
+    usleep(50000);
+  }
+  return "";
+}
+
+// Polls the host, as the program does, until done() holds or time runs out.
+bool poll_until(const std::function<bool()>& done) {
+  const auto end = std::chrono::steady_clock::now() + WAIT_LIMIT;
+  while (std::chrono::steady_clock::now() < end) {
+    bios_kbd_shift_state();
+    if (done()) return true;
+  }
+  return false;
+}
+
+std::vector<uint16_t> read_keys(size_t count) {
+  std::vector<uint16_t> words;
+  poll_until([&] {
+    while (bios_kbd_available()) words.push_back(bios_kbd_read());
+    return words.size() >= count;
+  });
+  return words;
+}
+
+uint16_t mouse_buttons() {
+  MouseRegs regs = {3, 0, 0, 0};
+  mouse_driver_int33(regs);
+  return regs.bx;
+}
+
+// Sets the pixel at (x, y) to colour in the freshly cleared planes.
+void plot(int x, int y, uint8_t colour) {
+  vga_outw(VGA_SEQ_PORT, uint16_t(colour << 8 | SEQ_MAP_MASK));
+  vga_write(uint16_t(y * 80 + x / 8), uint8_t(0x80 >> (x % 8)));
+}
+
+uint32_t shown_pixel(SDL_Renderer* renderer, int x, int y) {
+  const SDL_Rect one = {x, y, 1, 1};
+  uint32_t rgb = 0;
+  if (SDL_RenderReadPixels(renderer, &one, SDL_PIXELFORMAT_RGB888, &rgb, 4) != 0) return 1;
+  return rgb & 0xFFFFFF;
+}
+
+class SdlHostTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(start_xvfb()) << "Xvfb did not start";
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("SDL_RENDER_DRIVER", "software", 1);
+    reset_program_state();
+  }
+  void TearDown() override {
+    if (opened_) sdl_host_close();
+    reset_program_state();
+  }
+
+  // Opens the host and its window with a graphics mode set, gives the window
+  // the keyboard and puts the pointer over it.
+  void open_window() {
+    sdl_host_open();
+    opened_ = true;
+    bios_video_set_mode(VGA_MODE_640X480);
+    window_ = xdo("search --sync --onlyvisible --name '^Pixor - '");
+    ASSERT_FALSE(window_.empty()) << "no window";
+    xdo("windowfocus --sync " + window_);
+    xdo("mousemove --window " + window_ + " 200 200");
+    ASSERT_TRUE(poll_until([] { return SDL_GetKeyboardFocus() != nullptr; }));
+  }
+
+  void capture() {
+    xdo("mousemove --window " + window_ + " 200 200");
+    xdo("mousedown 1");
+    xdo("mouseup 1");
+    ASSERT_TRUE(poll_until([] { return SDL_GetRelativeMouseMode() == SDL_TRUE; }));
+  }
+
+  bool opened_ = false;
+  std::string window_;
+};
+
+TEST_F(SdlHostTest, window_opens_at_the_first_graphics_mode_and_hides_in_text_mode) {
+  sdl_host_open();
+  opened_ = true;
+  bios_kbd_shift_state();
+  EXPECT_EQ(xdo("search --name Pixor"), "") << "a window in text mode before any graphics";
+
+  bios_video_set_mode(VGA_MODE_640X480);
+  window_ = xdo("search --sync --onlyvisible --name '^Pixor - '");
+  ASSERT_FALSE(window_.empty());
+  EXPECT_EQ(xdo("getwindowname " + window_), "Pixor - click to capture the mouse");
+  EXPECT_NE(xdo("getwindowgeometry " + window_).find("Geometry: 1280x960"), std::string::npos)
+      << "2x is the largest scale that fits 1280 x 1024";
+
+  bios_video_set_mode(VGA_MODE_TEXT);
+  EXPECT_TRUE(poll_until([&] { return xdo("search --onlyvisible --name '^Pixor - '").empty(); }));
+  bios_video_set_mode(VGA_MODE_640X480);
+  EXPECT_TRUE(poll_until([&] { return xdo("search --onlyvisible --name '^Pixor - '") == window_; }));
+}
+
+TEST_F(SdlHostTest, typed_keys_arrive_as_bios_key_words) {
+  open_window();
+  struct Case {
+    const char* keys;
+    uint16_t word;
+  };
+  const Case cases[] = {
+      {"a", 0x1E61},       {"A", 0x1E41},        {"ctrl+a", 0x1E01},  {"alt+a", 0x1E00},
+      {"Return", 0x1C0D},  {"ctrl+Return", 0x1C0A}, {"Escape", 0x011B}, {"BackSpace", 0x0E08},
+      {"ctrl+BackSpace", 0x0E7F}, {"Tab", 0x0F09}, {"shift+Tab", 0x0F00}, {"ctrl+h", 0x2308},
+      {"F1", 0x3B00},      {"F10", 0x4400},      {"shift+F1", 0x5400}, {"ctrl+F1", 0x5E00},
+      {"Up", 0x4800},      {"Left", 0x4B00},     {"Right", 0x4D00},   {"Down", 0x5000},
+      {"Home", 0x4700},    {"End", 0x4F00},      {"Prior", 0x4900},   {"Next", 0x5100},
+      {"Insert", 0x5200},  {"Delete", 0x5300},   {"space", 0x3920},   {"1", 0x0231},
+      {"exclam", 0x0221},  {"at", 0x0340},       {"asciitilde", 0x297E}, {"KP_Enter", 0x1C0D},
+  };
+  // In batches that fit the 15 keys of the BIOS buffer.
+  constexpr size_t BATCH = 8;
+  for (size_t first = 0; first < std::size(cases); first += BATCH) {
+    std::string keys;
+    std::vector<uint16_t> expected;
+    for (size_t i = first; i < std::min(first + BATCH, std::size(cases)); ++i) {
+      keys += std::string(" ") + cases[i].keys;
+      expected.push_back(cases[i].word);
+    }
+    xdo("key --delay 5" + keys);
+    EXPECT_EQ(read_keys(expected.size()), expected) << keys;
+  }
+}
+
+TEST_F(SdlHostTest, shift_state_follows_the_modifier_keys) {
+  open_window();
+  // X key codes, since xdotool adds the left key to a right modifier's name.
+  struct Case {
+    const char* keys;
+    uint8_t bits;
+  };
+  const Case cases[] = {
+      {"62", KBD_RIGHT_SHIFT},  // Shift_R
+      {"50", KBD_LEFT_SHIFT},   // Shift_L
+      {"37", KBD_CTRL},         // Control_L
+      {"105", KBD_CTRL},        // Control_R
+      {"64", KBD_ALT},          // Alt_L
+      {"50 62 37 64", KBD_LEFT_SHIFT | KBD_RIGHT_SHIFT | KBD_CTRL | KBD_ALT},
+  };
+  for (const Case& c : cases) {
+    xdo(std::string("keydown ") + c.keys);
+    EXPECT_TRUE(poll_until([&] { return bios_kbd_shift_state() == c.bits; })) << c.keys;
+    xdo(std::string("keyup ") + c.keys);
+    EXPECT_TRUE(poll_until([] { return bios_kbd_shift_state() == 0; })) << c.keys;
+  }
+  EXPECT_FALSE(bios_kbd_available()) << "modifiers alone type nothing";
+}
+
+TEST_F(SdlHostTest, held_key_repeats_until_released) {
+  open_window();
+  xdo("keydown Left");
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1200);
+  while (std::chrono::steady_clock::now() < end) bios_kbd_shift_state();
+  xdo("keyup Left");
+  xdo("key z");
+  std::vector<uint16_t> words = read_keys(3);
+  poll_until([&] {
+    while (bios_kbd_available()) words.push_back(bios_kbd_read());
+    return !words.empty() && words.back() == 0x2C7A;
+  });
+  ASSERT_GE(words.size(), 3u) << "the press and at least one repeat, then z";
+  EXPECT_EQ(words.back(), 0x2C7A);
+  words.pop_back();
+  for (uint16_t w : words) EXPECT_EQ(w, 0x4B00);
+}
+
+TEST_F(SdlHostTest, keys_typed_during_a_delay_are_kept) {
+  open_window();
+  xdo("key x");
+  timer_delay_ms(300);
+  ASSERT_TRUE(bios_kbd_available());
+  EXPECT_EQ(bios_kbd_read(), 0x2D78);
+}
+
+TEST_F(SdlHostTest, click_captures_the_mouse_without_reaching_the_driver) {
+  open_window();
+  xdo("mousedown 1");
+  ASSERT_TRUE(poll_until([] { return SDL_GetRelativeMouseMode() == SDL_TRUE; }));
+  for (int i = 0; i < 20; ++i) bios_kbd_shift_state();
+  EXPECT_EQ(mouse_buttons(), 0) << "the capturing click was passed on";
+  EXPECT_EQ(xdo("getwindowname " + window_), "Pixor - Ctrl+F10 releases the mouse");
+  xdo("mouseup 1");
+
+  struct Case {
+    const char* action;
+    uint16_t buttons;
+  };
+  const Case cases[] = {{"mousedown 1", 1}, {"mouseup 1", 0}, {"mousedown 3", 2},
+                        {"mousedown 1", 3}, {"mouseup 3", 1}, {"mouseup 1", 0}};
+  for (const Case& c : cases) {
+    xdo(c.action);
+    EXPECT_TRUE(poll_until([&] { return mouse_buttons() == c.buttons; })) << c.action;
+  }
+}
+
+TEST_F(SdlHostTest, motion_is_divided_by_the_scale_and_keeps_the_remainder) {
+  open_window();
+  capture();
+  MouseRegs one_unit_a_mickey = {0x0F, 0, 8, 8};
+  mouse_driver_int33(one_unit_a_mickey);
+  MouseRegs at = {4, 0, 300, 100};
+  mouse_driver_int33(at);
+  struct Case {
+    const char* move;
+    int16_t x, y;  // the driver's position after it, at 2 host pixels a mickey
+  };
+  const Case cases[] = {
+      {"10 5", 305, 102},     // 2 of the 5 host pixels down wait for the next move
+      {"1 1", 305, 103},      // x has 1 left over, y reaches 2
+      {"1 0", 306, 103},      // x's remainder makes a whole pixel
+      {"-- -7 -6", 303, 100}, // back, with -1 left over
+      {"-- -1 0", 302, 100},
+  };
+  for (const Case& c : cases) {
+    xdo(std::string("mousemove_relative ") + c.move);
+    int16_t x = 0;
+    int16_t y = 0;
+    EXPECT_TRUE(poll_until([&] {
+      mouse_driver_position(x, y);
+      return x == c.x && y == c.y;
+    })) << c.move << ": at " << x << ", " << y;
+  }
+}
+
+TEST_F(SdlHostTest, ctrl_f10_and_focus_loss_release_the_mouse) {
+  open_window();
+  capture();
+  xdo("mousedown 1");
+  ASSERT_TRUE(poll_until([] { return mouse_buttons() == 1; }));
+  xdo("key ctrl+F10");
+  ASSERT_TRUE(poll_until([] { return SDL_GetRelativeMouseMode() == SDL_FALSE; }));
+  EXPECT_EQ(mouse_buttons(), 0) << "a button held at release stays down";
+  EXPECT_EQ(xdo("getwindowname " + window_), "Pixor - click to capture the mouse");
+  xdo("mouseup 1");
+
+  int16_t x0 = 0;
+  int16_t y0 = 0;
+  mouse_driver_position(x0, y0);
+  xdo("mousemove_relative 40 40");
+  xdo("key z");
+  EXPECT_EQ(read_keys(1), std::vector<uint16_t>{0x2C7A}) << "Ctrl+F10 was passed on";
+  int16_t x = 0;
+  int16_t y = 0;
+  mouse_driver_position(x, y);
+  EXPECT_EQ(x, x0) << "motion reached the driver after release";
+  EXPECT_EQ(y, y0);
+
+  capture();
+  xdo("windowfocus " + xdo("search --maxdepth 0 --name ''"));
+  EXPECT_TRUE(poll_until([] { return SDL_GetRelativeMouseMode() == SDL_FALSE; }));
+}
+
+TEST_F(SdlHostTest, frame_shows_the_planes_in_the_vga_palette_letterboxed) {
+  open_window();
+  plot(0, 0, 12);
+  plot(639, 479, 9);
+  ASSERT_EQ(vga_pixel(0, 0), 12);
+  SDL_Renderer* renderer = SDL_GetRenderer(SDL_GetKeyboardFocus());
+  ASSERT_NE(renderer, nullptr);
+  EXPECT_TRUE(poll_until([&] { return shown_pixel(renderer, 1, 1) == 0xFF5555; }));
+  EXPECT_EQ(shown_pixel(renderer, 2, 0), 0x000000u);
+  EXPECT_EQ(shown_pixel(renderer, 1279, 959), 0x5555FFu);
+
+  // 1000 x 700 holds the picture once, centred with black borders.
+  xdo("windowsize " + window_ + " 1000 700");
+  EXPECT_TRUE(poll_until([&] { return shown_pixel(renderer, 180, 110) == 0xFF5555; }));
+  EXPECT_EQ(shown_pixel(renderer, 181, 110), 0x000000u);
+  EXPECT_EQ(shown_pixel(renderer, 819, 589), 0x5555FFu);
+}
+
+// Closing the window asks in a box of its own; the child process plays the
+// program, which says with exit status 7 that it went on after the box.
+TEST_F(SdlHostTest, closing_asks_and_only_quit_ends_the_process) {
+  if (access("/usr/share/fonts/X11/misc", F_OK) != 0) {
+    GTEST_SKIP() << "SDL's message box needs the X fonts of xfonts-base";
+  }
+  struct Case {
+    const char* answer;
+    int status;
+  };
+  const Case cases[] = {{"Escape", 7}, {"Return", 0}};
+  for (const Case& c : cases) {
+    const pid_t child = fork();
+    if (child == 0) {
+      sdl_host_open();
+      bios_video_set_mode(VGA_MODE_640X480);
+      SDL_Event quit = {};
+      quit.type = SDL_QUIT;
+      SDL_PushEvent(&quit);
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+      while (std::chrono::steady_clock::now() < end) {
+        bios_kbd_shift_state();
+        if (bios_kbd_available() && bios_kbd_read() == 0x2D78) _exit(7);
+      }
+      _exit(1);
+    }
+    ASSERT_GT(child, 0);
+    const std::string box = question_box();
+    EXPECT_FALSE(box.empty()) << "no question box";
+    EXPECT_EQ(xdo("getwindowname " + box), "Pixor");
+    xdo("windowfocus " + box);
+    xdo("key " + std::string(c.answer));
+    if (c.status == 7) {
+      const std::string window = xdo("search --sync --onlyvisible --name '^Pixor - '");
+      xdo("mousemove --window " + window + " 100 100");
+      xdo("key x");
+    }
+    int status = -1;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (waitpid(child, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < end) {
+      usleep(10000);
+    }
+    if (std::chrono::steady_clock::now() >= end) kill(child, SIGKILL);
+    ASSERT_TRUE(WIFEXITED(status)) << c.answer;
+    EXPECT_EQ(WEXITSTATUS(status), c.status) << c.answer;
+  }
+}
+
+}  // namespace
