@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "host/sdl_host.h"
+#include "platform/dos_exec.h"
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
 #include "platform/timer.h"
@@ -371,6 +373,58 @@ TEST_F(SdlHostTest, frame_shows_the_planes_in_the_vga_palette_letterboxed) {
   EXPECT_TRUE(poll_until([&] { return shown_pixel(renderer, 180, 110) == 0xFF5555; }));
   EXPECT_EQ(shown_pixel(renderer, 181, 110), 0x000000u);
   EXPECT_EQ(shown_pixel(renderer, 819, 589), 0x5555FFu);
+}
+
+// The shell stands in for the user's: it notes which Pixor windows it can see
+// and leaves with status 5.
+TEST_F(SdlHostTest, shell_runs_with_the_window_hidden) {
+  open_window();
+  char dir[] = "/tmp/pixor_sdl_shell_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string shell = std::string(dir) + "/shell";
+  const std::string seen = std::string(dir) + "/seen";
+  std::FILE* script = std::fopen(shell.c_str(), "w");
+  ASSERT_NE(script, nullptr);
+  std::fprintf(script, "#!/bin/sh\nxdotool search --onlyvisible --name '^Pixor - ' >'%s'\nexit 5\n",
+               seen.c_str());
+  std::fclose(script);
+  chmod(shell.c_str(), 0700);
+  setenv("SHELL", shell.c_str(), 1);
+
+  struct Case {
+    uint8_t mode;  // set before the shell
+    bool shown_after;
+  };
+  const Case cases[] = {{VGA_MODE_640X480, true}, {VGA_MODE_TEXT, false}};
+  for (const Case& c : cases) {
+    bios_video_set_mode(c.mode);
+    EXPECT_EQ(dos_exec("command.com", ""), 5);
+    std::FILE* in = std::fopen(seen.c_str(), "r");
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(std::fgetc(in), EOF) << "the window was shown while the shell ran";
+    std::fclose(in);
+    const auto visible = [] { return !xdo("search --onlyvisible --name '^Pixor - '").empty(); };
+    if (c.shown_after) {
+      EXPECT_TRUE(poll_until(visible)) << "not back after the shell";
+    } else {
+      bios_kbd_shift_state();
+      EXPECT_FALSE(visible()) << "shown after the shell in text mode";
+    }
+  }
+  unsetenv("SHELL");
+  std::remove(seen.c_str());
+  std::remove(shell.c_str());
+  rmdir(dir);
+}
+
+TEST_F(SdlHostTest, speaker_without_an_audio_device_is_silent) {
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  open_window();
+  speaker_on(440);
+  timer_delay_ms(20);
+  speaker_off();
+  xdo("key x");
+  EXPECT_EQ(read_keys(1), std::vector<uint16_t>{0x2D78}) << "the program went on";
 }
 
 // Closing the window asks in a box of its own; the child process plays the
