@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "app/main.h"
 #include "host/png_shot.h"
@@ -101,7 +102,9 @@ int on_run_shell() {
 constexpr HostOps headless_ops = {on_poll, on_delay, on_speaker, on_video_mode, on_run_shell};
 
 bool start(const char* text, size_t length, char* error, size_t error_size) {
-  if (!script_parse(text, length, script, error, error_size)) return false;
+  Script parsed;
+  if (!script_parse(text, length, parsed, error, error_size)) return false;
+  script = std::move(parsed);
   run = ScriptRun{};
   run.script = &script;
   clock_ms = 0;
