@@ -2,6 +2,8 @@
 // whose poll hook applies one step of input at every get_input.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "font/font.h"
 #include "gfx/display.h"
 #include "gfx/text.h"
+#include "host/headless.h"
 #include "input/mouse.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
@@ -32,6 +35,7 @@ constexpr uint16_t KEY_ESC_WORD = 0x011B;
 constexpr uint16_t KEY_RIGHT_WORD = 0x4D00;
 constexpr uint16_t KEY_DOWN_WORD = 0x5000;
 constexpr int MICKEYS_PER_DOT = 8;  // at the start speed of 8 and the 8:8 ratio
+constexpr size_t POLLS_AFTER_STEPS = 100;
 
 // The input of one poll. -1 leaves a button or Shift as it is; check compares
 // the editor area with a fresh redraw before the poll's input is applied.
@@ -50,8 +54,12 @@ size_t next_poll = 0;
 
 void apply_next_poll() {
   if (next_poll >= polls.size()) {
-    // Out of steps: let go of everything and leave, so a wrong run cannot hang.
-    ++next_poll;
+    // Out of steps: let go of everything and press Esc, so a run that does not
+    // leave fails instead of hanging.
+    if (++next_poll > polls.size() + POLLS_AFTER_STEPS) {
+      std::fprintf(stderr, "Dot mode did not leave on Esc\n");
+      std::abort();
+    }
     bios_kbd_set_shift(0);
     mouse_driver_button(0, false);
     mouse_driver_button(1, false);
@@ -285,6 +293,51 @@ TEST(dot_mode, shows_its_prompt_in_the_command_bar) {
       }
     }
   }
+}
+
+TEST(dot_mode, edits_the_default_font_through_a_headless_script) {
+  reset_program_state();
+  const char* script =
+      "move 64 0\n"  // (8, 0): the clear top row of '!'
+      "key z\n"
+      "move 16 8\n"  // (10, 1): set in '!'
+      "key X\n"
+      "move 48 -8\n"  // (16, 0): the clear top row of the double quote
+      "down left\n"
+      "move 8 0\n"
+      "idle 1\n"
+      "move 8 0\n"
+      "idle 1\n"
+      "up left\n"
+      "idle 1\n"
+      "key Shift+Enter\n"  // clears (18, 0) again
+      "key Esc\n";
+  char error[200] = "";
+  ASSERT_TRUE(headless_start(script, error, sizeof error)) << error;
+  gr_init();
+  mouse_init();
+  cursor_home();
+  font_load_default();
+  font_to_canvas();
+  uint8_t want[CANVAS_STRIDE * CANVAS_HEIGHT];
+  std::memcpy(want, canvas, sizeof want);
+  ASSERT_EQ(want[8], 0);
+  ASSERT_EQ(want[CANVAS_STRIDE + 10], 1);
+  want[8] = 1;
+  want[CANVAS_STRIDE + 10] = 0;
+  want[16] = 1;
+  want[17] = 1;
+  pointer_hide();
+  redraw_editor();
+  pointer_show();
+
+  EXPECT_EQ(dot_mode(), 0);
+  EXPECT_TRUE(headless_script_done());
+  EXPECT_EQ(std::memcmp(canvas, want, sizeof want), 0);
+  EXPECT_EQ(cursor_x, 18);
+  EXPECT_EQ(cursor_y, 0);
+  EXPECT_TRUE(editor_area_matches_redraw());
+  headless_stop();
 }
 
 }  // namespace
