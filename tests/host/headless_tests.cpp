@@ -1,0 +1,190 @@
+// The built pixor binary under the headless host: exit statuses and messages
+// of bad scripts, used-up scripts and settings, the trace of a real run, and
+// its shots.
+#include "host/headless.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/vga.h"
+#include "support/png_read.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int status = -1;
+  std::string out;
+  std::string err;
+  std::vector<std::string> trace;
+};
+
+std::string slurp(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// A scratch directory in which pixor runs with a script, a trace file and
+// extra environment variables.
+class Sandbox {
+ public:
+  Sandbox() {
+    char pattern[] = "/tmp/pixor-headless-XXXXXX";
+    dir_ = mkdtemp(pattern);
+  }
+  ~Sandbox() {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+  Sandbox(const Sandbox&) = delete;
+  Sandbox& operator=(const Sandbox&) = delete;
+
+  fs::path path(const std::string& name) const { return dir_ / name; }
+
+  Result run(const std::string& script, const std::vector<std::string>& args = {},
+             const std::vector<std::pair<std::string, std::string>>& env = {}) const {
+    std::ofstream(path("script.txt"), std::ios::binary) << script;
+    return run_with_script_path(path("script.txt").string(), args, env);
+  }
+
+  Result run_with_script_path(const std::string& script_path, const std::vector<std::string>& args,
+                              const std::vector<std::pair<std::string, std::string>>& env) const {
+    fs::remove(path("trace.txt"));
+    const pid_t child = fork();
+    if (child == 0) {
+      if (chdir(dir_.c_str()) != 0) _exit(120);
+      const int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(out, 1);
+      dup2(err, 2);
+      unsetenv("PIXOR_HEAP_LIMIT");
+      setenv("PIXOR_SCRIPT", script_path.c_str(), 1);
+      setenv("PIXOR_TRACE", "trace.txt", 1);
+      for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+      std::vector<std::string> words = {"pixor"};
+      words.insert(words.end(), args.begin(), args.end());
+      std::vector<char*> argv;
+      for (std::string& w : words) argv.push_back(w.data());
+      argv.push_back(nullptr);
+      execv(PIXOR_BINARY, argv.data());
+      _exit(121);
+    }
+    int wstatus = 0;
+    waitpid(child, &wstatus, 0);
+    Result r;
+    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    r.out = slurp(path("stdout.txt"));
+    r.err = slurp(path("stderr.txt"));
+    std::istringstream lines(slurp(path("trace.txt")));
+    for (std::string line; std::getline(lines, line);) r.trace.push_back(line);
+    return r;
+  }
+
+ private:
+  fs::path dir_;
+};
+
+const std::string QUIT = "key F\nkey Q\nkey Y\n";
+
+bool contains(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+TEST(headless_host_run, stops_a_bad_script_before_the_program_starts) {
+  const Sandbox box;
+  const Result r = box.run("idle 2\n\nclick middle\n" + QUIT);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "pixor: " + box.path("script.txt").string() +
+                       ": line 3: unknown button \"middle\" (left or right)\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(r.trace.empty()) << "no mode was set";
+}
+
+TEST(headless_host_run, stops_with_status_2_when_the_script_cannot_be_read) {
+  const Sandbox box;
+  for (const std::string& script : {box.path("missing.txt").string(), box.path("").string()}) {
+    const Result r = box.run_with_script_path(script, {}, {});
+    EXPECT_EQ(r.status, 2) << script;
+    EXPECT_EQ(r.err.rfind("pixor: cannot read script " + script + ": ", 0), 0u) << r.err;
+    EXPECT_TRUE(r.trace.empty());
+  }
+}
+
+TEST(headless_host_run, ends_with_status_3_when_the_script_runs_out) {
+  const Sandbox box;
+  const Result r = box.run("idle 5\n");
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.err, "pixor: script ended\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.trace, (std::vector<std::string>{"mode 12", "delay 1000"}));
+}
+
+TEST(headless_host_run, returns_the_programs_status_and_traces_its_platform_events) {
+  const Sandbox box;
+  // Ms-dos from the File menu, then a command-line font that does not exist
+  // on a second run, which beeps with its error message.
+  const Result shell = box.run("key F\nkey M\nidle 1\nkey Esc\n" + QUIT);
+  EXPECT_EQ(shell.status, 0) << shell.err;
+  EXPECT_EQ(shell.err, "");
+  EXPECT_EQ(shell.trace, (std::vector<std::string>{"mode 12", "delay 1000", "mode 3",
+                                                   "exec command.com", "mode 12", "mode 3"}));
+  const Result beep = box.run("idle 1\nkey Enter\n" + QUIT, {"missing.fnt"});
+  EXPECT_EQ(beep.status, 0) << beep.err;
+  EXPECT_EQ(beep.trace, (std::vector<std::string>{"mode 12", "delay 1000", "delay 50",
+                                                  "beep 1200 50", "mode 3"}));
+}
+
+TEST(headless_host_run, writes_shots_of_the_screen_as_palette_pngs) {
+  const Sandbox box;
+  const Result r = box.run("idle 1\nshot start.png\n" + QUIT + "shot never.png\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(contains(r.trace, "shot start.png"));
+  EXPECT_FALSE(fs::exists(box.path("never.png"))) << "the program ended before that line";
+  PngImage image;
+  ASSERT_TRUE(png_read(box.path("start.png").c_str(), image));
+  EXPECT_EQ(image.width, 640);
+  EXPECT_EQ(image.height, 480);
+  ASSERT_EQ(image.palette.size(), 16u);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(image.palette[i], vga_palette_rgb[i]);
+  // The title is drawn in colour 14 on the top row, the choices in 15 below it.
+  auto count_in_rows = [&](int y0, int y1, int colour) {
+    int n = 0;
+    for (int y = y0; y <= y1; ++y) {
+      for (int x = 0; x < 512; ++x) n += image.at(x, y) == colour;
+    }
+    return n;
+  };
+  EXPECT_GT(count_in_rows(0, 9, 14), 0);
+  EXPECT_GT(count_in_rows(10, 19, 15), 0);
+  EXPECT_EQ(count_in_rows(10, 19, 14), 0);
+}
+
+TEST(headless_host_run, takes_a_heap_limit_from_the_environment) {
+  const Sandbox box;
+  const Result small = box.run(QUIT, {}, {{"PIXOR_HEAP_LIMIT", "39999"}});
+  EXPECT_EQ(small.status, 255);
+  EXPECT_EQ(small.out, "Memory allocation error\n");
+  EXPECT_TRUE(small.trace.empty()) << "the graphics mode was never set";
+  const Result enough = box.run(QUIT, {}, {{"PIXOR_HEAP_LIMIT", "56000"}});
+  EXPECT_EQ(enough.status, 0) << enough.err;
+  for (const char* bad : {"lots", "-1", "12k"}) {
+    const Result r = box.run(QUIT, {}, {{"PIXOR_HEAP_LIMIT", bad}});
+    EXPECT_EQ(r.status, 2) << bad;
+    EXPECT_EQ(r.err, std::string("pixor: PIXOR_HEAP_LIMIT is not a number of bytes: ") + bad + "\n");
+  }
+}
+
+}  // namespace
