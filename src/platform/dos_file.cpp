@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -58,6 +59,13 @@ FileSlot slots[MAX_OPEN_FILES] = {};
 CriticalErrorHandler critical_handler = nullptr;
 int64_t heap_limit = -1;
 int64_t heap_used = 0;
+
+// Blocks are never freed, as on DOS; each one is chained to the last, so that
+// all of them stay reachable for the leak checker.
+struct alignas(std::max_align_t) HeapBlock {
+  HeapBlock* previous;
+};
+HeapBlock* last_block = nullptr;
 unsigned temp_counter = 0;
 
 bool is_separator(char c) { return c == '/' || c == '\\'; }
@@ -477,9 +485,13 @@ void dos_install_critical_error_handler(CriticalErrorHandler handler) {
 
 void* dos_alloc(uint32_t bytes) {
   if (heap_limit >= 0 && heap_used + int64_t{bytes} > heap_limit) return nullptr;
-  void* block = std::calloc(1, bytes != 0 ? bytes : 1);
-  if (block != nullptr) heap_used += bytes;
-  return block;
+  void* memory = std::calloc(1, sizeof(HeapBlock) + bytes);
+  if (memory == nullptr) return nullptr;
+  auto* block = static_cast<HeapBlock*>(memory);
+  block->previous = last_block;
+  last_block = block;
+  heap_used += bytes;
+  return block + 1;
 }
 
 void dos_set_heap_limit(int64_t bytes) { heap_limit = bytes < 0 ? -1 : bytes; }
