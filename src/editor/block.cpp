@@ -191,12 +191,12 @@ void draw_place_frame(int16_t dx, int16_t dy) {
 }
 
 int16_t block_fill(int16_t fill) {
-  const int16_t title = fill != 0 ? 1 : 0;
-  bar_show(command_titles[title], empty_row);
+  const uint8_t value = fill != 0 ? 1 : 0;  // also the entry of its title: Delete, Fill
+  bar_show(command_titles[value], empty_row);
   if (!select_block()) return 1;
   pointer_hide();
   for (int16_t y = block_rect.y0; y <= block_rect.y1; ++y) {
-    for (int16_t x = block_rect.x0; x <= block_rect.x1; ++x) write_dot(x, y, title != 0);
+    for (int16_t x = block_rect.x0; x <= block_rect.x1; ++x) write_dot(x, y, value);
   }
   pointer_show();
   block_selected = 0;
