@@ -191,6 +191,20 @@ TEST_F(FileMenu, save_over_an_existing_file_asks_first) {
   }
 }
 
+TEST_F(FileMenu, save_over_a_file_keeps_its_permissions_and_a_link_to_it) {
+  write("real.fnt", pattern_font(16));
+  chmod("real.fnt", 0640);
+  fs::create_symlink("real.fnt", "link.fnt");
+  start_with("type link.fnt\nkey Enter\nkey Y\n", pattern_font(17));
+  EXPECT_EQ(file_save(), 1);
+  EXPECT_TRUE(fs::is_symlink("link.fnt"));
+  EXPECT_EQ(read("real.fnt"), pattern_font(17));
+  struct stat st {};
+  ASSERT_EQ(stat("real.fnt", &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(names(), (std::vector<std::string>{"link.fnt", "real.fnt"}));
+}
+
 TEST_F(FileMenu, save_offers_the_current_name_and_keeps_it_when_cancelled) {
   write("KEEP.FNT", pattern_font(4));
   start("key Esc\n");
