@@ -28,7 +28,7 @@ constexpr int DEFAULT_REFRESH_HZ = 60;
 // Idle polls: after this many polls in a row that found nothing, each further
 // one sleeps until the next SDL event or at most IDLE_WAIT_MS.
 constexpr int EMPTY_POLLS_BEFORE_WAIT = 4;
-constexpr uint32_t IDLE_WAIT_MS = 10;
+constexpr uint32_t IDLE_WAIT_MS = 20;
 // A program that checks for keys or the mouse this often without reading the
 // shift state still gets its input delivered.
 constexpr uint32_t READS_BEFORE_POLL = 64;
@@ -483,7 +483,6 @@ void open_window() {
       mode.refresh_rate > 0) {
     frame_interval_ms = uint64_t(1000 / mode.refresh_rate);
   }
-  if (!audio_tried) open_audio();
 }
 
 void show_window(bool show) {
