@@ -1,7 +1,6 @@
 // The File menu: loading and saving 752-byte font files, the DOS shell, Quit and
-// Initialize. Owns file_name; works on font_data and the canvas (font/font.h)
-// through the DOS file services, whose created files replace their target only
-// when written whole, so neither a failed save nor a failed load loses the font.
+// Initialize. Owns file_name; works on font_data and the canvas through the DOS
+// file services, so that neither a failed save nor a failed load loses a font.
 #include "font/file_menu.h"
 
 #include <cstdio>
