@@ -68,8 +68,8 @@ bool button_down[2] = {false, false};
 int carry_x = 0;  // host motion not yet worth a whole VGA pixel
 int carry_y = 0;
 
-// A printable key without Ctrl or Alt leaves its character to the text event
-// that follows it, so that other layouts type what their keys show.
+// A printable key without Ctrl or the left Alt leaves its character to the text
+// event that follows it, so that other layouts type what their keys show.
 bool text_follows = false;
 SDL_Scancode held_key = SDL_SCANCODE_UNKNOWN;
 uint16_t held_word = 0;
@@ -243,7 +243,9 @@ void on_key_down(const SDL_KeyboardEvent& key) {
     capture_mouse(false);
     return;
   }
-  if (is_printable(sym) && !(mods & (KMOD_CTRL | KMOD_ALT))) {
+  // The right Alt is AltGr on most layouts (AltGr+Q types @ on a German
+  // keyboard), so with it the text event decides what a printable key types.
+  if (is_printable(sym) && !(mods & (KMOD_CTRL | KMOD_LALT))) {
     text_follows = true;
     stop_typematic();
     held_key = key.keysym.scancode;
