@@ -20,6 +20,7 @@ constexpr uint8_t WRITE_MODE_MASK = 0x03;
 constexpr uint8_t WRITE_MODE_2 = 2;  // modelled for completeness; the library never uses it
 constexpr uint8_t READ_PLANE_MASK = 0x03;
 constexpr uint32_t EVERY_PLANE_BYTE = 0x01010101;  // a byte times this repeats it per plane
+constexpr uint32_t ALL_BYTES = 0xFFFFFFFF;
 
 enum : uint8_t { FUNCTION_REPLACE, FUNCTION_AND, FUNCTION_OR, FUNCTION_XOR };
 
@@ -51,13 +52,18 @@ const ModeGeometry* current = &MODES[POWER_ON_MODE];
 bool refuse_800x600 = false;
 uint32_t generation = 0;
 
-// Register values decoded once per port write, so reads and writes stay short.
+// Register values decoded once per port write into per-plane masks (byte p for plane
+// p), so that a write combines them without branching on the mode or the function.
 uint32_t set_reset_bytes = 0;
-uint32_t enable_bytes = 0;
-uint32_t bit_mask_bytes = EVERY_PLANE_BYTE * 0xFF;
+uint32_t data_from_value = ALL_BYTES;     // write mode 0, planes without Set/Reset
+uint32_t data_from_set_reset = 0;         // mode 0 planes with Set/Reset; all of mode 3
+uint32_t data_from_value_bits = 0;        // write mode 2: bit p of the value fills plane p
+uint32_t mask_from_value = 0;             // write mode 3: the value selects the pixels
+uint32_t write_bit_mask = ALL_BYTES;      // the Bit Mask; 0 in write mode 1 (latches only)
+uint32_t and_latches = 0;
+uint32_t or_latches = 0;
+uint32_t xor_latches = 0;
 uint8_t rotate_count = 0;
-uint8_t alu_function = FUNCTION_REPLACE;
-uint8_t write_mode = 0;
 uint8_t read_plane = 0;
 
 uint64_t reads = 0;
@@ -79,30 +85,28 @@ constexpr std::array<uint32_t, 16> make_plane_bytes() {
 }
 constexpr std::array<uint32_t, 16> PLANE_BYTES = make_plane_bytes();
 
-// Pixel i of a plane byte (bit 7 - i) becomes bit 0 of nibble i; shifted left by p it
-// is plane p's bit of that pixel's colour index.
-constexpr std::array<uint32_t, 256> make_nibble_spread() {
-  std::array<uint32_t, 256> table{};
-  for (uint32_t b = 0; b < 256; ++b) {
-    for (int i = 0; i < 8; ++i) {
-      if (b & (0x80u >> i)) table[b] |= 1u << (4 * i);
-    }
-  }
-  return table;
-}
-constexpr std::array<uint32_t, 256> NIBBLE_SPREAD = make_nibble_spread();
-
 void note(VgaAccessKind kind, uint16_t address, uint16_t value) {
   if (record_used < record_capacity) record[record_used++] = {kind, address, value};
 }
 
+uint32_t all_or_none(bool on) { return on ? ALL_BYTES : 0; }
+
 void decode_registers() {
+  const uint8_t write_mode = gc[GC_GRAPHICS_MODE] & WRITE_MODE_MASK;
+  const uint8_t function = (gc[GC_DATA_ROTATE] >> FUNCTION_SHIFT) & FUNCTION_MASK;
+  const uint32_t enable_bytes = PLANE_BYTES[gc[GC_ENABLE_SET_RESET] & PLANE_BITS];
   set_reset_bytes = PLANE_BYTES[gc[GC_SET_RESET] & PLANE_BITS];
-  enable_bytes = PLANE_BYTES[gc[GC_ENABLE_SET_RESET] & PLANE_BITS];
-  bit_mask_bytes = gc[GC_BIT_MASK] * EVERY_PLANE_BYTE;
+  data_from_value = write_mode == VGA_WRITE_MODE_0 ? ~enable_bytes : 0;
+  data_from_set_reset = write_mode == VGA_WRITE_MODE_0   ? enable_bytes
+                        : write_mode == VGA_WRITE_MODE_3 ? ALL_BYTES
+                                                         : 0;
+  data_from_value_bits = all_or_none(write_mode == WRITE_MODE_2);
+  mask_from_value = all_or_none(write_mode == VGA_WRITE_MODE_3);
+  write_bit_mask = write_mode == VGA_WRITE_MODE_1 ? 0 : gc[GC_BIT_MASK] * EVERY_PLANE_BYTE;
+  and_latches = all_or_none(function == FUNCTION_AND);
+  or_latches = all_or_none(function == FUNCTION_OR);
+  xor_latches = all_or_none(function == FUNCTION_XOR);
   rotate_count = gc[GC_DATA_ROTATE] & ROTATE_COUNT_MASK;
-  alu_function = (gc[GC_DATA_ROTATE] >> FUNCTION_SHIFT) & FUNCTION_MASK;
-  write_mode = gc[GC_GRAPHICS_MODE] & WRITE_MODE_MASK;
   read_plane = gc[GC_READ_MAP_SELECT] & READ_PLANE_MASK;
 }
 
@@ -127,16 +131,77 @@ uint8_t rotate_right(uint8_t value, uint8_t count) {
   return static_cast<uint8_t>((value >> count) | (value << (8 - count)));
 }
 
-// Two pixels' colours as one 64-bit store: the low nibble is the left pixel, which
-// lands at the lower address.
-constexpr std::array<uint64_t, 256> make_pixel_pairs() {
-  std::array<uint64_t, 256> table{};
-  for (uint32_t b = 0; b < 256; ++b) {
-    table[b] = PALETTE[b & 0x0F] | static_cast<uint64_t>(PALETTE[b >> 4]) << 32;
+// The frame conversion works on 16 pixels at a time in 16-byte vectors: one byte
+// per pixel holds its colour index, and byte shuffles look up the palette.
+using Bytes16 = uint8_t __attribute__((vector_size(16)));
+using Words8 = uint16_t __attribute__((vector_size(16)));
+using Halves = uint64_t __attribute__((vector_size(16)));
+
+// Pixel i of a plane byte (bit 7 - i) becomes bit p of byte i: the OR over the four
+// planes is eight pixels' colour indexes, one per byte.
+constexpr std::array<std::array<uint64_t, 256>, VGA_PLANES> make_index_spread() {
+  std::array<std::array<uint64_t, 256>, VGA_PLANES> table{};
+  for (int p = 0; p < VGA_PLANES; ++p) {
+    for (int b = 0; b < 256; ++b) {
+      for (int i = 0; i < 8; ++i) {
+        if (b & (0x80 >> i)) table[p][b] |= 1ull << (8 * i + p);
+      }
+    }
   }
   return table;
 }
-constexpr std::array<uint64_t, 256> PIXEL_PAIRS = make_pixel_pairs();
+constexpr auto INDEX_SPREAD = make_index_spread();
+
+// One colour channel of the palette, byte i for colour i.
+constexpr Bytes16 palette_channel(int shift) {
+  Bytes16 channel{};
+  for (int i = 0; i < 16; ++i) channel[i] = static_cast<uint8_t>(PALETTE[i] >> shift);
+  return channel;
+}
+
+// Inlined into each clone of the conversion, which a plain call would not be.
+[[gnu::always_inline]] inline uint64_t eight_indexes(int offset) {
+  return INDEX_SPREAD[0][planes[0][offset]] | INDEX_SPREAD[1][planes[1][offset]] |
+         INDEX_SPREAD[2][planes[2][offset]] | INDEX_SPREAD[3][planes[3][offset]];
+}
+
+[[gnu::always_inline]] inline void store16(unsigned char* dst, Words8 pixels) {
+  std::memcpy(dst, &pixels, sizeof pixels);
+}
+
+// A shuffle by a variable index is one instruction from SSSE3 on; x86-64 machines
+// without it run the clone for the base instruction set, which is correct but slower.
+#if defined(__x86_64__)
+#define PIXOR_SHUFFLE_CLONES __attribute__((target_clones("ssse3", "default")))
+#else
+#define PIXOR_SHUFFLE_CLONES
+#endif
+
+PIXOR_SHUFFLE_CLONES void planes_to_rgb(unsigned char* dst, int bytes) {
+  const Bytes16 blue = palette_channel(0);
+  const Bytes16 green = palette_channel(8);
+  const Bytes16 red = palette_channel(16);
+  const Bytes16 zero{};
+  const Bytes16 low_halves = {0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23};
+  const Bytes16 high_halves = {8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31};
+  const Words8 low_words = {0, 8, 1, 9, 2, 10, 3, 11};
+  const Words8 high_words = {4, 12, 5, 13, 6, 14, 7, 15};
+  for (int o = 0; o < bytes; o += 2, dst += 64) {
+    const Bytes16 index = reinterpret_cast<Bytes16>(Halves{eight_indexes(o), eight_indexes(o + 1)});
+    const Bytes16 b = __builtin_shuffle(blue, index);
+    const Bytes16 g = __builtin_shuffle(green, index);
+    const Bytes16 r = __builtin_shuffle(red, index);
+    // Interleave to B, G, R, 0 per pixel: 0x00RRGGBB in little-endian order.
+    const Words8 bg_low = reinterpret_cast<Words8>(__builtin_shuffle(b, g, low_halves));
+    const Words8 bg_high = reinterpret_cast<Words8>(__builtin_shuffle(b, g, high_halves));
+    const Words8 r_low = reinterpret_cast<Words8>(__builtin_shuffle(r, zero, low_halves));
+    const Words8 r_high = reinterpret_cast<Words8>(__builtin_shuffle(r, zero, high_halves));
+    store16(dst, __builtin_shuffle(bg_low, r_low, low_words));
+    store16(dst + 16, __builtin_shuffle(bg_low, r_low, high_words));
+    store16(dst + 32, __builtin_shuffle(bg_high, r_high, low_words));
+    store16(dst + 48, __builtin_shuffle(bg_high, r_high, high_words));
+  }
+}
 
 }  // namespace
 
@@ -172,27 +237,14 @@ void vga_write(uint16_t offset, uint8_t value) {
   ++writes;
   ++generation;
   if (record) note(VgaAccessKind::write, offset, value);
-  uint32_t result = latches;
-  if (write_mode != VGA_WRITE_MODE_1) {
-    uint32_t data;
-    uint32_t mask = bit_mask_bytes;
-    const uint8_t rotated = rotate_right(value, rotate_count);
-    if (write_mode == VGA_WRITE_MODE_0) {
-      data = (rotated * EVERY_PLANE_BYTE & ~enable_bytes) | (set_reset_bytes & enable_bytes);
-    } else if (write_mode == WRITE_MODE_2) {
-      data = PLANE_BYTES[value & PLANE_BITS];
-    } else {
-      data = set_reset_bytes;
-      mask = (rotated & gc[GC_BIT_MASK]) * EVERY_PLANE_BYTE;
-    }
-    switch (alu_function) {
-      case FUNCTION_AND: data &= latches; break;
-      case FUNCTION_OR: data |= latches; break;
-      case FUNCTION_XOR: data ^= latches; break;
-      default: break;
-    }
-    result = (data & mask) | (latches & ~mask);
-  }
+  const uint32_t rotated = rotate_right(value, rotate_count) * EVERY_PLANE_BYTE;
+  uint32_t data = (rotated & data_from_value) | (set_reset_bytes & data_from_set_reset) |
+                  (PLANE_BYTES[value & PLANE_BITS] & data_from_value_bits);
+  data &= latches | ~and_latches;
+  data |= latches & or_latches;
+  data ^= latches & xor_latches;
+  const uint32_t mask = write_bit_mask & (rotated | ~mask_from_value);
+  const uint32_t result = (data & mask) | (latches & ~mask);
   if (map_mask == VGA_ALL_PLANES) {
     planes[0][offset] = static_cast<uint8_t>(result);
     planes[1][offset] = static_cast<uint8_t>(result >> 8);
@@ -276,16 +328,7 @@ void vga_to_rgb(uint32_t* out) {
     std::memset(out, 0, static_cast<size_t>(pixels) * sizeof *out);
     return;
   }
-  // Lines follow each other without gaps, so the frame is one run of plane bytes.
-  const int bytes = pixels / 8;
-  unsigned char* dst = reinterpret_cast<unsigned char*>(out);
-  for (int o = 0; o < bytes; ++o) {
-    const uint32_t nibbles = NIBBLE_SPREAD[planes[0][o]] | NIBBLE_SPREAD[planes[1][o]] << 1 |
-                             NIBBLE_SPREAD[planes[2][o]] << 2 | NIBBLE_SPREAD[planes[3][o]] << 3;
-    for (int pair = 0; pair < 4; ++pair) {
-      const uint64_t two = PIXEL_PAIRS[(nibbles >> (8 * pair)) & 0xFF];
-      std::memcpy(dst + 8 * pair, &two, sizeof two);
-    }
-    dst += 32;
-  }
+  // Lines follow each other without gaps, so the frame is one run of plane bytes,
+  // an even number of them in both graphics modes.
+  planes_to_rgb(reinterpret_cast<unsigned char*>(out), pixels / 8);
 }
