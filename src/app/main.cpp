@@ -23,6 +23,7 @@
 uint8_t* canvas = nullptr;
 uint8_t* scratch = nullptr;
 uint8_t* save_under = nullptr;
+void (*main_menu_observer)() = nullptr;
 
 // Five solid blocks (glyph 0x7F of the built-in font) on either side.
 const char main_title[] = "\x7F\x7F\x7F\x7F\x7F  Pixor  Version 0.50  \x7F\x7F\x7F\x7F\x7F";
@@ -137,6 +138,7 @@ int pixor_main(int argc, char** argv) {
       draw_main_bar();
       redraw = 0;
     }
+    if (main_menu_observer != nullptr) main_menu_observer();
     const InputCode code = menu_read_command(MAIN_ITEM_COUNT, MAIN_ITEMS, MAIN_HOTKEYS);
     if (!run_command(code, quit)) continue;
     macro_enable(1);

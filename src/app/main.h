@@ -20,3 +20,7 @@ int16_t alloc_buffers();
 CriticalAction on_critical_error(uint16_t ax);
 // Redraws the editor area below the bar with the pointer hidden around it.
 void show_editor();
+// Called at every pass of the main menu loop, after the bar and before the
+// command is read, so that a test can look at the program between commands.
+// Null unless a test sets it.
+extern void (*main_menu_observer)();
