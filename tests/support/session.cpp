@@ -277,6 +277,18 @@ Outcome Session::run(const std::string& script, const RunOptions& options) const
   return r;
 }
 
+RunOptions with_args(std::vector<std::string> args) {
+  RunOptions o;
+  o.args = std::move(args);
+  return o;
+}
+
+RunOptions with_env(std::vector<std::pair<std::string, std::string>> env) {
+  RunOptions o;
+  o.env = std::move(env);
+  return o;
+}
+
 std::string repeat(const std::string& line, int n) {
   std::string lines;
   for (int i = 0; i < n; ++i) lines += line + "\n";

@@ -44,6 +44,8 @@ struct RunOptions {
   // (the filler aside) are copied back to the working directory afterwards.
   bool full_disk = false;
 };
+RunOptions with_args(std::vector<std::string> args);
+RunOptions with_env(std::vector<std::pair<std::string, std::string>> env);
 
 class Session {
  public:
