@@ -3,7 +3,7 @@
 # (only those missing) and configures and builds one build directory.
 set -euo pipefail
 
-PIXOR_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev
+PIXOR_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev xfonts-base
                 libgtest-dev libbenchmark-dev)
 
 pixor_install_packages() {

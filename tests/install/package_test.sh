@@ -17,7 +17,8 @@ dpkg-deb -x "$deb" "$root"
 
 for f in usr/bin/pixor usr/bin/pixorfont usr/share/man/man1/pixor.1 usr/share/man/man1/pixorfont.1 \
          usr/share/applications/pixor.desktop usr/share/icons/hicolor/64x64/apps/pixor.png \
-         usr/share/doc/pixor/README.md usr/share/doc/pixor/examples/pixor-default.fnt; do
+         usr/share/doc/pixor/README.md usr/share/doc/pixor/examples/pixor-default.fnt \
+         usr/share/doc/pixor/examples/session.txt usr/share/doc/pixor/examples/PIXOR.CFG; do
   [ -e "$root/$f" ] || { echo "missing from the package: /$f"; exit 1; }
 done
 grep -q "^Exec=pixor %f$" "$root/usr/share/applications/pixor.desktop"
@@ -38,6 +39,6 @@ key Q
 key Y
 SCRIPT
 PIXOR_SCRIPT=session.txt "$root/usr/bin/pixor"
-cmp saved.fnt "$root/usr/share/doc/pixor/examples/pixor-default.fnt"
-"$root/usr/bin/pixorfont" show saved.fnt A | grep -q "0x41 'A'"
+cmp SAVED.FNT "$root/usr/share/doc/pixor/examples/pixor-default.fnt"
+"$root/usr/bin/pixorfont" show SAVED.FNT A | grep -q "0x41 'A'"
 echo "package ok: $(basename "$deb")"
