@@ -21,14 +21,17 @@ inline void start_screen(bool in_800x600 = false) {
   gr_init();
 }
 
+// Room for the largest record a test takes: a full-screen box, 76,805 accesses.
+inline VgaAccess access_buffer[1 << 18];
+
 // Every adapter access that draw() makes, in order.
 template <typename Draw>
 std::vector<VgaAccess> accesses_of(Draw draw) {
-  static VgaAccess buffer[1 << 20];
-  vga_record_start(buffer, sizeof buffer / sizeof buffer[0]);
+  vga_record_start(access_buffer, sizeof access_buffer / sizeof access_buffer[0]);
   draw();
   const size_t used = vga_record_stop();
-  return std::vector<VgaAccess>(buffer, buffer + used);
+  EXPECT_LT(used, sizeof access_buffer / sizeof access_buffer[0]) << "the record filled up";
+  return std::vector<VgaAccess>(access_buffer, access_buffer + used);
 }
 
 inline std::vector<uint16_t> port_words(const std::vector<VgaAccess>& log, uint16_t port) {
