@@ -325,7 +325,11 @@ DosHandle dos_open(const char* name, DosOpenMode mode) {
   // FIFOs from being opened at all; O_NONBLOCK makes sure that the open never
   // waits should the name change in between, and fstat checks what opened.
   struct stat st;
-  if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return DOS_NO_HANDLE;
+  if (stat(path, &st) != 0) {
+    report_error(errno, CRITICAL_AREA_DIRECTORY);
+    return DOS_NO_HANDLE;
+  }
+  if (!S_ISREG(st.st_mode)) return DOS_NO_HANDLE;
   const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     report_error(errno, CRITICAL_AREA_DIRECTORY);
