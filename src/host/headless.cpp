@@ -23,22 +23,20 @@
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
 
-namespace {
+static constexpr int EXIT_BAD_SETUP = 2;
+static constexpr int EXIT_SCRIPT_ENDED = 3;
+static constexpr int EXIT_STALLED = 4;
+static constexpr uint32_t STALL_READS = 1000000;
+static constexpr size_t ERROR_BYTES = 256;
 
-constexpr int EXIT_BAD_SETUP = 2;
-constexpr int EXIT_SCRIPT_ENDED = 3;
-constexpr int EXIT_STALLED = 4;
-constexpr uint32_t STALL_READS = 1000000;
-constexpr size_t ERROR_BYTES = 256;
+static Script script;
+static ScriptRun run;
+static std::FILE* trace = nullptr;
+static uint64_t clock_ms = 0;
+static uint16_t tone_hz = 0;
+static uint64_t tone_start_ms = 0;
 
-Script script;
-ScriptRun run;
-std::FILE* trace = nullptr;
-uint64_t clock_ms = 0;
-uint16_t tone_hz = 0;
-uint64_t tone_start_ms = 0;
-
-__attribute__((format(printf, 1, 2))) void trace_line(const char* format, ...) {
+[[gnu::format(printf, 1, 2)]] static void trace_line(const char* format, ...) {
   if (trace == nullptr) return;
   va_list args;
   va_start(args, format);
@@ -48,60 +46,61 @@ __attribute__((format(printf, 1, 2))) void trace_line(const char* format, ...) {
   std::fflush(trace);
 }
 
-[[noreturn]] void end_run(int status, const char* message) {
+[[noreturn]] static void end_run(int status, const char* message) {
   std::fputs(message, stderr);
   if (trace != nullptr) std::fclose(trace);
   trace = nullptr;
   std::exit(status);
 }
 
-void take_shot(const char* file) {
+static void take_shot(const char* file) {
   if (!png_shot_write(file)) std::fprintf(stderr, "pixor: cannot write shot %s\n", file);
   trace_line("shot %s", file);
 }
 
-void on_poll() {
+static void on_poll() {
   if (script_step(run, take_shot) == ScriptStep::ended) {
     end_run(EXIT_SCRIPT_ENDED, "pixor: script ended\n");
   }
 }
 
-void on_stall() {
+static void on_stall() {
   end_run(EXIT_STALLED,
           "pixor: script stalled: the program read its input 1000000 times in a row without "
           "a poll that moves the script on\n");
 }
 
-void on_delay(uint32_t ms) {
+static void on_delay(uint32_t ms) {
   clock_ms += ms;
   trace_line("delay %u", static_cast<unsigned>(ms));
 }
 
-void stop_tone() {
+static void stop_tone() {
   if (tone_hz == 0) return;
   trace_line("beep %u %llu", static_cast<unsigned>(tone_hz),
              static_cast<unsigned long long>(clock_ms - tone_start_ms));
   tone_hz = 0;
 }
 
-void on_speaker(uint16_t hz) {
+static void on_speaker(uint16_t hz) {
   if (hz == tone_hz) return;
   stop_tone();
   tone_hz = hz;
   tone_start_ms = clock_ms;
 }
 
-void on_video_mode(uint8_t mode) { trace_line("mode %x", static_cast<unsigned>(mode)); }
+static void on_video_mode(uint8_t mode) { trace_line("mode %x", static_cast<unsigned>(mode)); }
 
 // There is no terminal to hand over, so the shell only leaves its trace line.
-int on_run_shell() {
+static int on_run_shell() {
   trace_line("exec command.com");
   return 0;
 }
 
-constexpr HostOps headless_ops = {on_poll, on_delay, on_speaker, on_video_mode, on_run_shell};
+static constexpr HostOps headless_ops = {on_poll, on_delay, on_speaker, on_video_mode,
+                                         on_run_shell};
 
-bool start(const char* text, size_t length, char* error, size_t error_size) {
+static bool start(const char* text, size_t length, char* error, size_t error_size) {
   Script parsed;
   if (!script_parse(text, length, parsed, error, error_size)) return false;
   script = std::move(parsed);
@@ -116,7 +115,7 @@ bool start(const char* text, size_t length, char* error, size_t error_size) {
   return true;
 }
 
-bool read_file(const char* path, std::string& text) {
+static bool read_file(const char* path, std::string& text) {
   std::FILE* file = std::fopen(path, "rb");
   if (file == nullptr) return false;
   char buffer[4096];
@@ -129,13 +128,11 @@ bool read_file(const char* path, std::string& text) {
   return !failed;
 }
 
-bool parse_heap_limit(const char* text, int64_t& bytes) {
+static bool parse_heap_limit(const char* text, int64_t& bytes) {
   const std::string_view s(text);
   const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), bytes);
   return ec == std::errc() && end == s.data() + s.size() && bytes >= 0;
 }
-
-}  // namespace
 
 bool headless_start(const char* script_text, char* error, size_t error_size) {
   return start(script_text, std::strlen(script_text), error, error_size);

@@ -11,29 +11,31 @@
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
 
+static constexpr uint8_t EITHER_SHIFT = KBD_LEFT_SHIFT | KBD_RIGHT_SHIFT;
+static constexpr char FIRST_PRINTABLE = 0x20;
+static constexpr char LAST_PRINTABLE = 0x7E;
+static constexpr size_t KEY_WORD_MAX_DIGITS = 4;
+
 namespace {
-
-constexpr uint8_t EITHER_SHIFT = KBD_LEFT_SHIFT | KBD_RIGHT_SHIFT;
-constexpr char FIRST_PRINTABLE = 0x20;
-constexpr char LAST_PRINTABLE = 0x7E;
-constexpr size_t KEY_WORD_MAX_DIGITS = 4;
-
 struct Modifier {
   std::string_view name;
   uint8_t bits;
 };
+}  // namespace
 
-constexpr Modifier hold_names[] = {
+static constexpr Modifier hold_names[] = {
     {"shift", KBD_LEFT_SHIFT}, {"rshift", KBD_RIGHT_SHIFT}, {"ctrl", KBD_CTRL}, {"alt", KBD_ALT}};
 
-constexpr Modifier key_prefixes[] = {
-    {"shift+", KBD_LEFT_SHIFT}, {"rshift+", KBD_RIGHT_SHIFT}, {"ctrl+", KBD_CTRL}, {"alt+", KBD_ALT}};
+static constexpr Modifier key_prefixes[] = {{"shift+", KBD_LEFT_SHIFT},
+                                            {"rshift+", KBD_RIGHT_SHIFT},
+                                            {"ctrl+", KBD_CTRL},
+                                            {"alt+", KBD_ALT}};
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
+static bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+static char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool same_letters(std::string_view a, std::string_view b) {
+static bool same_letters(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
     if (lower(a[i]) != lower(b[i])) return false;
@@ -41,10 +43,10 @@ bool same_letters(std::string_view a, std::string_view b) {
   return true;
 }
 
-bool is_printable(char c) { return c >= FIRST_PRINTABLE && c <= LAST_PRINTABLE; }
+static bool is_printable(char c) { return c >= FIRST_PRINTABLE && c <= LAST_PRINTABLE; }
 
 // Splits off the next word of rest; empty when only blanks are left.
-std::string_view next_word(std::string_view& rest) {
+static std::string_view next_word(std::string_view& rest) {
   size_t start = 0;
   while (start < rest.size() && is_blank(rest[start])) ++start;
   size_t end = start;
@@ -54,26 +56,26 @@ std::string_view next_word(std::string_view& rest) {
   return word;
 }
 
-bool parse_int32(std::string_view s, int32_t& value) {
+static bool parse_int32(std::string_view s, int32_t& value) {
   if (!s.empty() && s[0] == '+') s.remove_prefix(1);
   if (s.empty() || s[0] == '+') return false;
   const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
   return ec == std::errc() && end == s.data() + s.size();
 }
 
-bool parse_count(std::string_view s, uint64_t& value) {
+static bool parse_count(std::string_view s, uint64_t& value) {
   if (s.empty()) return false;
   const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
   return ec == std::errc() && end == s.data() + s.size();
 }
 
-bool parse_key_word(std::string_view s, uint16_t& value) {
+static bool parse_key_word(std::string_view s, uint16_t& value) {
   if (s.empty() || s.size() > KEY_WORD_MAX_DIGITS) return false;
   const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value, 16);
   return ec == std::errc() && end == s.data() + s.size();
 }
 
-bool parse_modifier(std::string_view s, uint8_t& bits) {
+static bool parse_modifier(std::string_view s, uint8_t& bits) {
   for (const Modifier& m : hold_names) {
     if (same_letters(s, m.name)) {
       bits = m.bits;
@@ -83,7 +85,7 @@ bool parse_modifier(std::string_view s, uint8_t& bits) {
   return false;
 }
 
-bool parse_button(std::string_view s, int& button) {
+static bool parse_button(std::string_view s, int& button) {
   if (same_letters(s, "left")) button = 0;
   else if (same_letters(s, "right")) button = 1;
   else return false;
@@ -91,7 +93,7 @@ bool parse_button(std::string_view s, int& button) {
 }
 
 // NAME of a key line: prefixes, then one printable character or a key name.
-bool parse_key_name(std::string_view name, ScriptLine& line) {
+static bool parse_key_name(std::string_view name, ScriptLine& line) {
   line.bits = 0;
   for (bool stripped = true; stripped;) {
     stripped = false;
@@ -110,16 +112,16 @@ bool parse_key_name(std::string_view name, ScriptLine& line) {
   return line.scan != 0;
 }
 
-std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+static std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
-bool is_input(ScriptOp op) {
+static bool is_input(ScriptOp op) {
   return op != ScriptOp::hold && op != ScriptOp::release && op != ScriptOp::shot;
 }
 
 // Parses one line that is not blank or a comment; returns the reason when it
 // is bad, empty when it is good. nomouse sets no_mouse and adds no line.
-std::string parse_line(std::string_view command, std::string_view rest, ScriptLine& line,
-                       bool& no_mouse, bool inputs_seen) {
+static std::string parse_line(std::string_view command, std::string_view rest,
+                              ScriptLine& line, bool& no_mouse, bool inputs_seen) {
   std::string_view args = rest;
   std::string_view first;
   std::string_view second;
@@ -194,8 +196,6 @@ std::string parse_line(std::string_view command, std::string_view rest, ScriptLi
   }
   return reason;
 }
-
-}  // namespace
 
 bool script_parse(const char* text, size_t length, Script& script, char* error,
                   size_t error_size) {

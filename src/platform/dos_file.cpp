@@ -16,31 +16,30 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
+static constexpr int MAX_OPEN_FILES = 8;
+static constexpr DosHandle FIRST_HANDLE = 5;  // 0 to 4 are DOS's standard devices
+static constexpr size_t PATH_BYTES = PATH_MAX;
+static constexpr size_t READ_BUFFER_BYTES = 512;
+static constexpr int TEMP_NAME_TRIES = 100;
+static constexpr size_t TEMP_BASE_MAX = 200;  // keeps the temporary name within NAME_MAX
+static constexpr mode_t NEW_FILE_MODE = 0666;  // the umask applies
+static constexpr mode_t TEMP_FILE_MODE = 0600; // until the target's own bits are copied
+static constexpr mode_t WRITE_BITS = S_IWUSR | S_IWGRP | S_IWOTH;
+static constexpr mode_t PERMISSION_BITS = 07777;
 
-constexpr int MAX_OPEN_FILES = 8;
-constexpr DosHandle FIRST_HANDLE = 5;  // 0 to 4 are DOS's standard devices
-constexpr size_t PATH_BYTES = PATH_MAX;
-constexpr size_t READ_BUFFER_BYTES = 512;
-constexpr int TEMP_NAME_TRIES = 100;
-constexpr size_t TEMP_BASE_MAX = 200;  // keeps the temporary name within NAME_MAX
-constexpr mode_t NEW_FILE_MODE = 0666;  // the umask applies
-constexpr mode_t TEMP_FILE_MODE = 0600; // until the target's own bits are copied
-constexpr mode_t WRITE_BITS = S_IWUSR | S_IWGRP | S_IWOTH;
-constexpr mode_t PERMISSION_BITS = 07777;
-
-constexpr char TEXT_END = 0x1A;  // Ctrl+Z ends a text file, as DOS editors wrote it
-constexpr int BYTE_END = -1;
-constexpr int BYTE_ERROR = -2;
+static constexpr char TEXT_END = 0x1A;  // Ctrl+Z ends a text file, as DOS editors wrote it
+static constexpr int BYTE_END = -1;
+static constexpr int BYTE_ERROR = -2;
 
 // AX for interrupt 24h: AH bit 7 clear for a disk, bit 0 set for a write,
 // bits 1-2 the area (2 directory, 3 data); AL the drive, here C:.
-constexpr uint16_t CRITICAL_WRITE = 0x0100;
-constexpr uint16_t CRITICAL_AREA_DIRECTORY = 0x0400;
-constexpr uint16_t CRITICAL_AREA_DATA = 0x0600;
-constexpr uint16_t CRITICAL_DRIVE_C = 0x0002;
-constexpr int ABORT_EXIT_STATUS = 1;
+static constexpr uint16_t CRITICAL_WRITE = 0x0100;
+static constexpr uint16_t CRITICAL_AREA_DIRECTORY = 0x0400;
+static constexpr uint16_t CRITICAL_AREA_DATA = 0x0600;
+static constexpr uint16_t CRITICAL_DRIVE_C = 0x0002;
+static constexpr int ABORT_EXIT_STATUS = 1;
 
+namespace {
 struct FileSlot {
   bool used;
   bool text;
@@ -54,25 +53,28 @@ struct FileSlot {
   size_t buffer_len;
   bool at_end;
 };
+}  // namespace
 
-FileSlot slots[MAX_OPEN_FILES] = {};
-CriticalErrorHandler critical_handler = nullptr;
-int64_t heap_limit = -1;
-int64_t heap_used = 0;
+static FileSlot slots[MAX_OPEN_FILES] = {};
+static CriticalErrorHandler critical_handler = nullptr;
+static int64_t heap_limit = -1;
+static int64_t heap_used = 0;
 
 // Blocks are never freed, as on DOS; each one is chained to the last, so that
 // all of them stay reachable for the leak checker.
+namespace {
 struct alignas(std::max_align_t) HeapBlock {
   HeapBlock* previous;
 };
-HeapBlock* last_block = nullptr;
-unsigned temp_counter = 0;
+}  // namespace
+static HeapBlock* last_block = nullptr;
+static unsigned temp_counter = 0;
 
-bool is_separator(char c) { return c == '/' || c == '\\'; }
+static bool is_separator(char c) { return c == '/' || c == '\\'; }
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+static char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool same_letters(const char* a, const char* b, size_t b_len) {
+static bool same_letters(const char* a, const char* b, size_t b_len) {
   size_t i = 0;
   for (; i < b_len && a[i] != '\0'; ++i) {
     if (lower(a[i]) != lower(b[i])) return false;
@@ -80,7 +82,7 @@ bool same_letters(const char* a, const char* b, size_t b_len) {
   return i == b_len && a[i] == '\0';
 }
 
-bool is_device_error(int error) {
+static bool is_device_error(int error) {
   switch (error) {
     case EIO:
     case EROFS:
@@ -97,14 +99,14 @@ bool is_device_error(int error) {
 
 // A device error goes to the installed handler, as DOS raises interrupt 24h;
 // the call fails unless the handler aborts the program.
-void report_error(int error, uint16_t ax) {
+static void report_error(int error, uint16_t ax) {
   if (!is_device_error(error) || critical_handler == nullptr) return;
   if (critical_handler(ax | CRITICAL_DRIVE_C) == CriticalAction::abort_program) {
     std::exit(ABORT_EXIT_STATUS);
   }
 }
 
-bool append(char* path, size_t& len, const char* part, size_t part_len) {
+static bool append(char* path, size_t& len, const char* part, size_t part_len) {
   if (len + part_len + 1 > PATH_BYTES) return false;
   std::memcpy(path + len, part, part_len);
   len += part_len;
@@ -114,7 +116,7 @@ bool append(char* path, size_t& len, const char* part, size_t part_len) {
 
 // Finds the entry of directory dir (empty for the current one) that matches
 // the component without regard to case: the first in byte order.
-bool find_entry(const char* dir, const char* component, size_t component_len, char* found) {
+static bool find_entry(const char* dir, const char* component, size_t component_len, char* found) {
   DIR* d = opendir(dir[0] != '\0' ? dir : ".");
   if (d == nullptr) return false;
   bool any = false;
@@ -130,7 +132,7 @@ bool find_entry(const char* dir, const char* component, size_t component_len, ch
 // Turns a DOS-style name into a host path. Every component is looked up: an
 // exact match wins, then the first match without regard to case. For a new
 // file the last component may be missing and is kept as given.
-bool resolve(const char* name, bool new_file_allowed, char* path) {
+static bool resolve(const char* name, bool new_file_allowed, char* path) {
   size_t len = 0;
   path[0] = '\0';
   errno = ENAMETOOLONG;
@@ -175,13 +177,13 @@ bool resolve(const char* name, bool new_file_allowed, char* path) {
   return true;
 }
 
-FileSlot* slot_of(DosHandle h) {
+static FileSlot* slot_of(DosHandle h) {
   const int index = h - FIRST_HANDLE;
   if (index < 0 || index >= MAX_OPEN_FILES || !slots[index].used) return nullptr;
   return &slots[index];
 }
 
-DosHandle take_slot(int fd, bool text, bool created) {
+static DosHandle take_slot(int fd, bool text, bool created) {
   for (int i = 0; i < MAX_OPEN_FILES; ++i) {
     FileSlot& s = slots[i];
     if (s.used) continue;
@@ -198,13 +200,13 @@ DosHandle take_slot(int fd, bool text, bool created) {
   return DOS_NO_HANDLE;
 }
 
-int free_slot_count() {
+static int free_slot_count() {
   int n = 0;
   for (const FileSlot& s : slots) n += s.used ? 0 : 1;
   return n;
 }
 
-int next_byte(FileSlot& s) {
+static int next_byte(FileSlot& s) {
   if (s.buffer_pos == s.buffer_len) {
     if (s.at_end) return BYTE_END;
     ssize_t got = 0;
@@ -225,7 +227,7 @@ int next_byte(FileSlot& s) {
   return s.buffer[s.buffer_pos++];
 }
 
-int peek_byte(FileSlot& s) {
+static int peek_byte(FileSlot& s) {
   const int c = next_byte(s);
   if (c >= 0) --s.buffer_pos;
   return c;
@@ -233,7 +235,7 @@ int peek_byte(FileSlot& s) {
 
 // One byte as the C library reads it: in text mode a CR before an LF is
 // dropped and Ctrl+Z ends the file.
-int next_char(FileSlot& s) {
+static int next_char(FileSlot& s) {
   int c = next_byte(s);
   if (!s.text) return c;
   if (c == '\r' && peek_byte(s) == '\n') c = next_byte(s);
@@ -245,7 +247,7 @@ int next_char(FileSlot& s) {
   return c;
 }
 
-bool directory_of(const char* path, char* dir) {
+static bool directory_of(const char* path, char* dir) {
   const char* slash = std::strrchr(path, '/');
   if (slash == nullptr) {
     std::strcpy(dir, ".");
@@ -257,13 +259,13 @@ bool directory_of(const char* path, char* dir) {
   return true;
 }
 
-const char* base_of(const char* path) {
+static const char* base_of(const char* path) {
   const char* slash = std::strrchr(path, '/');
   return slash != nullptr ? slash + 1 : path;
 }
 
 // The file a create replaces: a symbolic link stands for its final target.
-bool replace_target(const char* path, char* target, struct stat& st, bool& exists) {
+static bool replace_target(const char* path, char* target, struct stat& st, bool& exists) {
   struct stat link_st;
   if (lstat(path, &link_st) != 0) {
     if (errno != ENOENT) return false;
@@ -280,7 +282,7 @@ bool replace_target(const char* path, char* target, struct stat& st, bool& exist
   return stat(target, &st) == 0;
 }
 
-int create_temp(const char* dir, const char* base, mode_t mode, char* temp) {
+static int create_temp(const char* dir, const char* base, mode_t mode, char* temp) {
   for (int attempt = 0; attempt < TEMP_NAME_TRIES; ++attempt) {
     const int n = std::snprintf(temp, PATH_BYTES, "%s/.%.*s.pixor-%ld-%u", dir,
                                 static_cast<int>(TEMP_BASE_MAX), base,
@@ -295,14 +297,14 @@ int create_temp(const char* dir, const char* base, mode_t mode, char* temp) {
   return -1;
 }
 
-void remove_temp(FileSlot& s) {
+static void remove_temp(FileSlot& s) {
   unlink(s.temp);
   s.temp[0] = '\0';
 }
 
 // Makes the rename of a created file last: the directory entry reaches the
 // disk too. A file system that cannot sync directories says EINVAL.
-bool sync_directory(const char* dir) {
+static bool sync_directory(const char* dir) {
   const int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
   const bool ok = fsync(fd) == 0 || errno == EINVAL;
@@ -311,8 +313,6 @@ bool sync_directory(const char* dir) {
   errno = saved;
   return ok;
 }
-
-}  // namespace
 
 DosHandle dos_open(const char* name, DosOpenMode mode) {
   if (free_slot_count() == 0) return DOS_NO_HANDLE;

@@ -6,47 +6,47 @@
 #include "platform/keyboard.h"
 
 namespace {
-
 struct KeyForms {
   uint16_t plain, shift, ctrl, alt;
 };
+}  // namespace
 
-constexpr uint16_t word(uint8_t scan, uint8_t character) {
+static constexpr uint16_t word(uint8_t scan, uint8_t character) {
   return static_cast<uint16_t>((scan << 8) | character);
 }
 
-constexpr uint8_t ctrl_of(char letter) { return static_cast<uint8_t>(letter & 0x1F); }
+static constexpr uint8_t ctrl_of(char letter) { return static_cast<uint8_t>(letter & 0x1F); }
 
 // A letter key: upper case with Shift, the control code with Ctrl, no
 // character with Alt.
-constexpr KeyForms letter(uint8_t scan, char lower) {
+static constexpr KeyForms letter(uint8_t scan, char lower) {
   const char upper = static_cast<char>(lower - 'a' + 'A');
   return {word(scan, static_cast<uint8_t>(lower)), word(scan, static_cast<uint8_t>(upper)),
           word(scan, ctrl_of(lower)), word(scan, 0)};
 }
 
 // A key of the top row or the punctuation: Ctrl and Alt forms as given.
-constexpr KeyForms symbol(uint8_t scan, char plain, char shifted, uint16_t ctrl = KEY_WORD_NONE,
-                          uint16_t alt = KEY_WORD_NONE) {
+static constexpr KeyForms symbol(uint8_t scan, char plain, char shifted,
+                                 uint16_t ctrl = KEY_WORD_NONE, uint16_t alt = KEY_WORD_NONE) {
   return {word(scan, static_cast<uint8_t>(plain)), word(scan, static_cast<uint8_t>(shifted)), ctrl,
           alt};
 }
 
 // A function key: each form has a scan code of its own and no character.
-constexpr KeyForms function_key(int index) {
+static constexpr KeyForms function_key(int index) {
   return {word(static_cast<uint8_t>(0x3B + index), 0), word(static_cast<uint8_t>(0x54 + index), 0),
           word(static_cast<uint8_t>(0x5E + index), 0), word(static_cast<uint8_t>(0x68 + index), 0)};
 }
 
 // A grey cursor key: Shift gives the plain word, Ctrl a word of its own for
 // some of them, Alt nothing.
-constexpr KeyForms cursor_key(uint8_t scan, uint16_t ctrl = KEY_WORD_NONE) {
+static constexpr KeyForms cursor_key(uint8_t scan, uint16_t ctrl = KEY_WORD_NONE) {
   return {word(scan, 0), word(scan, 0), ctrl, KEY_WORD_NONE};
 }
 
-constexpr int SCAN_CODES = KEY_SCAN_DEL + 1;
+static constexpr int SCAN_CODES = KEY_SCAN_DEL + 1;
 
-constexpr KeyForms make_forms(int scan) {
+static constexpr KeyForms make_forms(int scan) {
   const uint8_t s = static_cast<uint8_t>(scan);
   switch (scan) {
     case KEY_SCAN_ESC: return {word(s, 0x1B), word(s, 0x1B), word(s, 0x1B), KEY_WORD_NONE};
@@ -117,24 +117,28 @@ constexpr KeyForms make_forms(int scan) {
   }
 }
 
+namespace {
 struct FormsTable {
   KeyForms by_scan[SCAN_CODES];
 };
+}  // namespace
 
-constexpr FormsTable make_table() {
+static constexpr FormsTable make_table() {
   FormsTable t{};
   for (int scan = 0; scan < SCAN_CODES; ++scan) t.by_scan[scan] = make_forms(scan);
   return t;
 }
 
-constexpr FormsTable forms = make_table();
+static constexpr FormsTable forms = make_table();
 
+namespace {
 struct NamedKey {
   const char* name;
   uint8_t scan;
 };
+}  // namespace
 
-constexpr NamedKey named_keys[] = {
+static constexpr NamedKey named_keys[] = {
     {"Enter", KEY_SCAN_ENTER}, {"Esc", KEY_SCAN_ESC},   {"Backspace", KEY_SCAN_BACKSPACE},
     {"Tab", KEY_SCAN_TAB},     {"Space", KEY_SCAN_SPACE}, {"Up", KEY_SCAN_UP},
     {"Down", KEY_SCAN_DOWN},   {"Left", KEY_SCAN_LEFT}, {"Right", KEY_SCAN_RIGHT},
@@ -146,19 +150,17 @@ constexpr NamedKey named_keys[] = {
     {"F10", KEY_SCAN_F10},
 };
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+static char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool same_name(const char* a, const char* b) {
+static bool same_name(const char* a, const char* b) {
   for (; *a != '\0' && *b != '\0'; ++a, ++b) {
     if (lower(*a) != lower(*b)) return false;
   }
   return *a == *b;
 }
 
-constexpr char FIRST_PRINTABLE = 0x20;
-constexpr char LAST_PRINTABLE = 0x7E;
-
-}  // namespace
+static constexpr char FIRST_PRINTABLE = 0x20;
+static constexpr char LAST_PRINTABLE = 0x7E;
 
 uint16_t key_word(uint8_t scan, uint8_t shift_bits) {
   if (scan >= SCAN_CODES) return KEY_WORD_NONE;

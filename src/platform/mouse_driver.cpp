@@ -25,6 +25,7 @@ static constexpr int16_t DEFAULT_X_RATIO = 8;
 static constexpr int16_t DEFAULT_Y_RATIO = 16;
 static constexpr int32_t UNITS_PER_RATIO = 8;  // a ratio counts mickeys per 8 units
 
+namespace {
 struct Axis {
   int16_t position;
   int16_t min;
@@ -32,6 +33,7 @@ struct Axis {
   int16_t ratio;      // mickeys per 8 units, at least 1
   int64_t remainder;  // eighths of a mickey not yet turned into a unit
 };
+}  // namespace
 
 static constexpr Axis DEFAULT_X = {(DEFAULT_X_MAX + 1) / 2, 0, DEFAULT_X_MAX, DEFAULT_X_RATIO, 0};
 static constexpr Axis DEFAULT_Y = {(DEFAULT_Y_MAX + 1) / 2, 0, DEFAULT_Y_MAX, DEFAULT_Y_RATIO, 0};

@@ -183,7 +183,8 @@ TEST(headless_host_run, takes_a_heap_limit_from_the_environment) {
   for (const char* bad : {"lots", "-1", "12k"}) {
     const Result r = box.run(QUIT, {}, {{"PIXOR_HEAP_LIMIT", bad}});
     EXPECT_EQ(r.status, 2) << bad;
-    EXPECT_EQ(r.err, std::string("pixor: PIXOR_HEAP_LIMIT is not a number of bytes: ") + bad + "\n");
+    EXPECT_EQ(r.err,
+              std::string("pixor: PIXOR_HEAP_LIMIT is not a number of bytes: ") + bad + "\n");
   }
 }
 

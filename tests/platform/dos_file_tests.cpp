@@ -75,7 +75,9 @@ std::string read_all(DosHandle h) {
   std::string text;
   char buffer[64];
   int32_t got = 0;
-  while ((got = dos_read(h, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(got));
+  while ((got = dos_read(h, buffer, sizeof buffer)) > 0) {
+    text.append(buffer, static_cast<size_t>(got));
+  }
   EXPECT_EQ(got, 0);
   return text;
 }
@@ -321,7 +323,9 @@ TEST(dos_open, runs_out_of_handles_and_gets_them_back_on_close_and_reset) {
   const TempTree tree;
   tree.write("f", "x");
   std::vector<DosHandle> open;
-  for (DosHandle h; open.size() < 100 && (h = dos_open("f", DosOpenMode::read_binary)) != DOS_NO_HANDLE;) {
+  while (open.size() < 100) {
+    const DosHandle h = dos_open("f", DosOpenMode::read_binary);
+    if (h == DOS_NO_HANDLE) break;
     open.push_back(h);
   }
   ASSERT_GE(open.size(), 5u);

@@ -38,7 +38,9 @@ struct CountingHost {
 
 TEST(bios_kbd_push, holds_fifteen_keys_and_drops_the_sixteenth) {
   const CountingHost fixture;
-  for (int i = 0; i < BIOS_KBD_CAPACITY; ++i) EXPECT_TRUE(bios_kbd_push(static_cast<uint16_t>(0x1000 + i)));
+  for (int i = 0; i < BIOS_KBD_CAPACITY; ++i) {
+    EXPECT_TRUE(bios_kbd_push(static_cast<uint16_t>(0x1000 + i)));
+  }
   EXPECT_FALSE(bios_kbd_push(0x2000));
   for (int i = 0; i < BIOS_KBD_CAPACITY; ++i) EXPECT_EQ(bios_kbd_read(), 0x1000 + i);
   EXPECT_FALSE(bios_kbd_available());
