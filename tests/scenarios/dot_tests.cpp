@@ -135,7 +135,7 @@ TEST(dot_mode, the_right_button_leaves_unless_rb_dot_off_makes_it_erase) {
     const Shot after = s.picture("after");
     EXPECT_EQ(session::bar_row(after, 0), c.title);
     EXPECT_TRUE(session::editor_is(after, c.canvas, 64, c.cursor_y));
-    // What is left of the escape burst was dropped: D opens Dot mode again.
+    // The session goes on: D opens Dot mode again.
     EXPECT_EQ(session::bar_row(s.picture("again"), 0), "Dot");
     EXPECT_EQ(s.read("OUT.FNT"), c.canvas.font());
   }
