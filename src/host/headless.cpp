@@ -154,11 +154,13 @@ bool headless_open_trace(const char* path) {
 
 int headless_host_run(int argc, char** argv) {
   const char* script_path = std::getenv("PIXOR_SCRIPT");
+  if (script_path == nullptr) {
+    std::fputs("pixor: PIXOR_SCRIPT names no script\n", stderr);
+    return EXIT_BAD_SETUP;
+  }
   std::string text;
-  if (script_path == nullptr || !read_file(script_path, text)) {
-    std::fprintf(stderr, "pixor: cannot read script %s: %s\n",
-                 script_path != nullptr ? script_path : "(PIXOR_SCRIPT not set)",
-                 std::strerror(errno));
+  if (!read_file(script_path, text)) {
+    std::fprintf(stderr, "pixor: cannot read script %s: %s\n", script_path, std::strerror(errno));
     return EXIT_BAD_SETUP;
   }
   char error[ERROR_BYTES];

@@ -247,16 +247,15 @@ static int next_char(FileSlot& s) {
   return c;
 }
 
-static bool directory_of(const char* path, char* dir) {
+static void directory_of(const char* path, char* dir) {
   const char* slash = std::strrchr(path, '/');
   if (slash == nullptr) {
     std::strcpy(dir, ".");
-    return true;
+    return;
   }
   const size_t len = slash == path ? 1 : static_cast<size_t>(slash - path);
   std::memcpy(dir, path, len);
   dir[len] = '\0';
-  return true;
 }
 
 static const char* base_of(const char* path) {
