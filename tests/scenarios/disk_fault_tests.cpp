@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <functional>
 #include <string>
 #include <vector>
@@ -154,7 +155,7 @@ TEST(load, a_file_that_is_no_font_shows_its_message_and_keeps_the_font) {
     const Bytes before = std::filesystem::is_regular_file(s.path(c.name)) ? s.read(c.name) : Bytes{};
     std::string script = "key F\nkey L\ntype " + std::string(c.name) + "\nkey Enter\n";
     if (fails) script += s.shot("error") + "key Enter\n";
-    script += s.shot("after") + "key Esc\n" + session::QUIT;
+    script += s.shot("after") + "key S\n" + s.shot("offered") + "key Esc\nkey Esc\n" + session::QUIT;
     const Outcome r = s.run(script);
     ASSERT_EQ(r.status, 0) << r.err;
 
@@ -170,6 +171,10 @@ TEST(load, a_file_that_is_no_font_shows_its_message_and_keeps_the_font) {
     const Shot after = s.picture("after");
     EXPECT_TRUE(session::shows(after, Canvas::of_font(shown)));
     EXPECT_TRUE(session::editor_is(after, Canvas::of_font(shown), 0, 0));
+    // The name stays, failed or not: Save offers it.
+    std::string upper = c.name;
+    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    EXPECT_EQ(session::bar_row(s.picture("offered"), 1), "filename? " + upper + "\x7f");
     if (std::filesystem::is_regular_file(s.path(c.name))) {
       EXPECT_EQ(s.read(c.name), before);
     }

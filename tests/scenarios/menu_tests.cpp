@@ -69,6 +69,34 @@ TEST(popup_menu, enter_opens_the_list_of_every_menu_and_closing_puts_the_screen_
   }
 }
 
+TEST(menus, work_with_the_mouse_alone) {
+  // The left button is Enter and the right one Esc; the popup follows the
+  // mouse up and down.
+  Session s(PIXOR_BINARY);
+  const Outcome r = s.run(R"(move 64 0
+click left
+move 0 8
+)" + s.shot("popup") + R"(click left
+click left
+move 0 8
+click left
+click right
+click left
+click right
+)" + s.shot("main") + session::save_as("out.fnt") + session::QUIT);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Shot popup = s.picture("popup");
+  EXPECT_EQ(session::text_at(popup, 12, 25, 4, 15), "File");
+  EXPECT_EQ(session::text_at(popup, 12, 35, 4, 0), "Dot") << "the bar moved to the second item";
+  const Shot main = s.picture("main");
+  EXPECT_EQ(session::bar_row(main, 0), main_title);
+  // Dot mode set (8, 0) and (8, 1) with single clicks.
+  Canvas want = Canvas::of_font(session::default_font());
+  want.dot[0][8] = want.dot[1][8] = 1;
+  EXPECT_TRUE(session::editor_is(main, want, 8, 1));
+  EXPECT_EQ(s.read("OUT.FNT"), want.font());
+}
+
 TEST(escape_burst, backs_out_of_nested_levels_to_the_main_menu) {
   struct Case {
     const char* what;
