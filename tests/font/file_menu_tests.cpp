@@ -224,22 +224,21 @@ TEST_F(FileMenu, save_with_a_full_field_saves_at_once_under_that_name) {
 }
 
 TEST_F(FileMenu, save_that_cannot_create_the_file_keeps_the_old_one) {
-  const bool root = geteuid() == 0;
+  // The platform refuses targets and directories without write bits even for
+  // root, so every case runs the same way in CI.
   struct Case {
     const char* what;
     const char* typed;
     const char* shown;  // the upper-cased name in the message
-    bool needs_non_root;
   };
   const Case cases[] = {
-      {"empty name", "", "", false},
-      {"missing directory", "nodir/x.fnt", "NODIR/X.FNT", false},
-      {"a directory", "sub", "SUB", false},
-      {"read-only file", "ro.fnt", "RO.FNT", false},
-      {"read-only directory", "locked/x.fnt", "LOCKED/X.FNT", true},
+      {"empty name", "", ""},
+      {"missing directory", "nodir/x.fnt", "NODIR/X.FNT"},
+      {"a directory", "sub", "SUB"},
+      {"read-only file", "ro.fnt", "RO.FNT"},
+      {"read-only directory", "locked/x.fnt", "LOCKED/X.FNT"},
   };
   for (const Case& c : cases) {
-    if (c.needs_non_root && root) continue;  // root writes into any directory
     SCOPED_TRACE(c.what);
     fresh();
     fs::create_directory("sub");
