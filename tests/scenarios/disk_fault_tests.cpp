@@ -37,73 +37,85 @@ void make_read_only(const std::filesystem::path& p) {
 struct SaveCase {
   const char* what;
   std::function<void(const Session&)> setup;
-  const char* typed;    // at the Save prompt
-  bool asks;            // the name exists, so the overwrite question comes first
+  const char* typed;  // at the Save prompt
+  bool asks;          // the name exists, so the overwrite question comes first
   const char* message;
-  bool full_disk;
   const char* old = "OLD.FNT";  // the file that must stay as it was
 };
 
-TEST(save, a_failing_disk_shows_its_message_and_leaves_the_old_file) {
-  const Bytes old = session::pattern_font(1);
+const Bytes OLD_FONT = session::pattern_font(1);
+
+void put_old(const Session& s) { s.put("OLD.FNT", OLD_FONT); }
+
+// Saves the default font as the case says and checks the message and that
+// the disk is as it was; skipped says why the run could not be made.
+void check_failing_save(const SaveCase& c, bool full_disk, std::string& skipped) {
+  SCOPED_TRACE(c.what);
+  Session s(PIXOR_BINARY);
+  c.setup(s);
+  const std::vector<std::string> before = s.names();
+  std::string script = "key F\nkey S\ntype " + std::string(c.typed) + "\nkey Enter\n";
+  if (c.asks) script += "key Y\n";
+  script += s.shot("error") + "key Enter\n" + s.shot("after") + "key Esc\n" + session::QUIT;
+  session::RunOptions options;
+  options.full_disk = full_disk;
+  const Outcome r = s.run(script, options);
+  skipped = r.skipped;
+  if (!skipped.empty()) return;
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  const Shot error = s.picture("error");
+  EXPECT_TRUE(shows_error(error, c.message));
+  if (!c.asks) {
+    EXPECT_EQ(session::bar_row(error, 0), "Save");
+  }
+  EXPECT_EQ(r.count("beep 1200 50"), 1);
+  EXPECT_EQ(session::bar_row(s.picture("after"), 0), "File") << "back in the File menu";
+  EXPECT_EQ(s.names(), before) << "nothing new is left in the directory";
+  EXPECT_EQ(s.read(c.old), OLD_FONT);
+}
+
+TEST(save, on_a_full_disk_is_a_write_error_and_leaves_the_old_file) {
   const SaveCase cases[] = {
-      {"a full disk under an existing file",
-       [&](const Session& s) { s.put("OLD.FNT", old); }, "old.fnt", true,
-       "File \"OLD.FNT\":write error.", true},
-      {"a full disk under a new name", [&](const Session& s) { s.put("OLD.FNT", old); },
-       "new.fnt", false, "File \"NEW.FNT\":write error.", true},
-      {"a read-only file",
-       [&](const Session& s) {
-         s.put("OLD.FNT", old);
-         make_read_only(s.path("OLD.FNT"));
-       },
-       "old.fnt", true, "File \"OLD.FNT\" open error.", false},
-      {"a read-only directory",
-       [&](const Session& s) {
-         std::filesystem::create_directory(s.path("ro"));
-         s.put("ro/OLD.FNT", old);
-         make_read_only(s.path("ro"));
-       },
-       "ro/old.fnt", true, "File \"RO/OLD.FNT\" open error.", false, "ro/OLD.FNT"},
-      {"a new file in a read-only directory",
-       [&](const Session& s) {
-         std::filesystem::create_directory(s.path("ro"));
-         s.put("ro/OLD.FNT", old);
-         make_read_only(s.path("ro"));
-       },
-       "ro/new.fnt", false, "File \"RO/NEW.FNT\" open error.", false, "ro/OLD.FNT"},
-      {"a missing directory", [&](const Session& s) { s.put("OLD.FNT", old); },
-       "nodir/new.fnt", false, "File \"NODIR/NEW.FNT\" open error.", false},
-      {"a name that is a directory",
-       [&](const Session& s) {
-         s.put("OLD.FNT", old);
-         std::filesystem::create_directory(s.path("fonts"));
-       },
-       "fonts", false, "File \"FONTS\" open error.", false},
+      {"over an existing file", put_old, "old.fnt", true, "File \"OLD.FNT\":write error."},
+      {"under a new name", put_old, "new.fnt", false, "File \"NEW.FNT\":write error."},
   };
   for (const SaveCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    Session s(PIXOR_BINARY);
-    c.setup(s);
-    const std::vector<std::string> before = s.names();
-    std::string script = "key F\nkey S\ntype " + std::string(c.typed) + "\nkey Enter\n";
-    if (c.asks) script += "key Y\n";
-    script += s.shot("error") + "key Enter\n" + s.shot("after") + "key Esc\n" + session::QUIT;
-    session::RunOptions options;
-    options.full_disk = c.full_disk;
-    const Outcome r = s.run(script, options);
-    if (!r.skipped.empty()) GTEST_SKIP() << "no small disk to fill: " << r.skipped;
-    ASSERT_EQ(r.status, 0) << r.err;
+    std::string skipped;
+    check_failing_save(c, true, skipped);
+    if (!skipped.empty()) GTEST_SKIP() << "no small disk to fill up: " << skipped;
+  }
+}
 
-    const Shot error = s.picture("error");
-    EXPECT_TRUE(shows_error(error, c.message));
-    if (!c.asks) {
-      EXPECT_EQ(session::bar_row(error, 0), "Save");
-    }
-    EXPECT_EQ(r.count("beep 1200 50"), 1);
-    EXPECT_EQ(session::bar_row(s.picture("after"), 0), "File") << "back in the File menu";
-    EXPECT_EQ(s.names(), before) << "nothing new is left in the directory";
-    EXPECT_EQ(s.read(c.old), old);
+TEST(save, where_it_may_not_write_is_an_open_error_and_leaves_the_old_file) {
+  const auto read_only_dir = [](const Session& s) {
+    std::filesystem::create_directory(s.path("ro"));
+    s.put("ro/OLD.FNT", OLD_FONT);
+    make_read_only(s.path("ro"));
+  };
+  const SaveCase cases[] = {
+      {"a read-only file",
+       [](const Session& s) {
+         put_old(s);
+         make_read_only(s.path("OLD.FNT"));
+       },
+       "old.fnt", true, "File \"OLD.FNT\" open error."},
+      {"a read-only directory", read_only_dir, "ro/old.fnt", true,
+       "File \"RO/OLD.FNT\" open error.", "ro/OLD.FNT"},
+      {"a new file in a read-only directory", read_only_dir, "ro/new.fnt", false,
+       "File \"RO/NEW.FNT\" open error.", "ro/OLD.FNT"},
+      {"a missing directory", put_old, "nodir/new.fnt", false, "File \"NODIR/NEW.FNT\" open error."},
+      {"a name that is a directory",
+       [](const Session& s) {
+         put_old(s);
+         std::filesystem::create_directory(s.path("fonts"));
+       },
+       "fonts", false, "File \"FONTS\" open error."},
+  };
+  for (const SaveCase& c : cases) {
+    std::string skipped;
+    check_failing_save(c, false, skipped);
+    EXPECT_EQ(skipped, "");
   }
 }
 
