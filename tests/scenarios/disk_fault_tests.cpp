@@ -105,6 +105,7 @@ TEST(save, where_it_may_not_write_is_an_open_error_and_leaves_the_old_file) {
       {"a new file in a read-only directory", read_only_dir, "ro/new.fnt", false,
        "File \"RO/NEW.FNT\" open error.", "ro/OLD.FNT"},
       {"a missing directory", put_old, "nodir/new.fnt", false, "File \"NODIR/NEW.FNT\" open error."},
+      {"a character device", put_old, "/dev/full", false, "File \"/DEV/FULL\" open error."},
       {"a name that is a directory",
        [](const Session& s) {
          put_old(s);

@@ -96,6 +96,13 @@ TEST(edit_menu, each_command_leaves_the_block_its_model_gives_and_no_frame) {
   const Case cases[] = {
       {"Copy onto an overlapping place", "key C\nmove 56 56\nkey Enter\nmove 24 16\nkey Enter\n",
        transfer(start, {4, 4, 11, 11}, 3, 2, Mode::copy), 14, 13},
+      {"Copy of a block selected up and to the left",
+       "key C\nmove -24 -24\nkey Enter\nmove 32 0\nkey Enter\n",
+       transfer(start, {1, 1, 4, 4}, 4, 0, Mode::copy), 5, 1},
+      // Placing keeps the block on the canvas: 8 dots left would put it at
+      // x -4, so that motion is refused whole; 4 dots left are allowed.
+      {"Copy stopped at the left edge", "key C\nmove 56 56\nkey Enter\nmove -64 0\nmove -32 0\nkey Enter\n",
+       transfer(start, {4, 4, 11, 11}, -4, 0, Mode::copy), 7, 11},
       {"Move one dot to the right", "key m\nmove 56 56\nkey Enter\nmove 8 0\nkey P\n",
        transfer(start, {4, 4, 11, 11}, 1, 0, Mode::move), 12, 11},
       {"H mirror, at once after the selection", "key H\nmove 80 24\nkey Enter\n",
