@@ -49,7 +49,7 @@ void put_old(const Session& s) { s.put("OLD.FNT", OLD_FONT); }
 
 // Saves the default font as the case says and checks the message and that
 // the disk is as it was; skipped says why the run could not be made.
-void check_failing_save(const SaveCase& c, bool full_disk, std::string& skipped) {
+void check_failing_save(const SaveCase& c, session::Disk disk, std::string& skipped) {
   SCOPED_TRACE(c.what);
   Session s(PIXOR_BINARY);
   c.setup(s);
@@ -58,7 +58,7 @@ void check_failing_save(const SaveCase& c, bool full_disk, std::string& skipped)
   if (c.asks) script += "key Y\n";
   script += s.shot("error") + "key Enter\n" + s.shot("after") + "key Esc\n" + session::QUIT;
   session::RunOptions options;
-  options.full_disk = full_disk;
+  options.disk = disk;
   const Outcome r = s.run(script, options);
   skipped = r.skipped;
   if (!skipped.empty()) return;
@@ -82,8 +82,20 @@ TEST(save, on_a_full_disk_is_a_write_error_and_leaves_the_old_file) {
   };
   for (const SaveCase& c : cases) {
     std::string skipped;
-    check_failing_save(c, true, skipped);
+    check_failing_save(c, session::Disk::full, skipped);
     if (!skipped.empty()) GTEST_SKIP() << "no small disk to fill up: " << skipped;
+  }
+}
+
+TEST(save, on_a_write_protected_disk_is_an_open_error_and_leaves_the_old_file) {
+  const SaveCase cases[] = {
+      {"over an existing file", put_old, "old.fnt", true, "File \"OLD.FNT\" open error."},
+      {"under a new name", put_old, "new.fnt", false, "File \"NEW.FNT\" open error."},
+  };
+  for (const SaveCase& c : cases) {
+    std::string skipped;
+    check_failing_save(c, session::Disk::read_only, skipped);
+    if (!skipped.empty()) GTEST_SKIP() << "no small disk to protect: " << skipped;
   }
 }
 
@@ -115,7 +127,7 @@ TEST(save, where_it_may_not_write_is_an_open_error_and_leaves_the_old_file) {
   };
   for (const SaveCase& c : cases) {
     std::string skipped;
-    check_failing_save(c, false, skipped);
+    check_failing_save(c, session::Disk::host, skipped);
     EXPECT_EQ(skipped, "");
   }
 }

@@ -139,15 +139,20 @@ void fill_up(const fs::path& dir) {
 }
 
 // In the child: mounts the small disk, moves the placed files onto it, fills
-// it, runs pixor there and brings the files back; exits as pixor did.
-[[noreturn]] void run_on_full_disk(const std::string& binary, const fs::path& work,
-                                   const RunPaths& p, const RunOptions& o) {
+// it up or makes it read-only, runs pixor there and brings the files back;
+// exits as pixor did.
+[[noreturn]] void run_on_small_disk(const std::string& binary, const fs::path& work,
+                                    const RunPaths& p, const RunOptions& o) {
   if (!private_mounts()) no_disk(p, "no private mount namespace");
   if (mount("tmpfs", p.disk.c_str(), "tmpfs", 0, SMALL_DISK_OPTIONS) != 0) {
     no_disk(p, "no tmpfs mount");
   }
   copy_regular_files(work, p.disk, false);
-  fill_up(p.disk);
+  if (o.disk == Disk::full) fill_up(p.disk);
+  if (o.disk == Disk::read_only &&
+      mount(nullptr, p.disk.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+    no_disk(p, "no read-only remount");
+  }
   const pid_t pixor = fork();
   if (pixor == 0) exec_pixor(binary, p.disk, p, o);
   int wstatus = 0;
@@ -259,7 +264,7 @@ Outcome Session::run(const std::string& script, const RunOptions& options) const
   std::fflush(nullptr);
   const pid_t child = fork();
   if (child == 0) {
-    if (options.full_disk) run_on_full_disk(binary_, work_, p, options);
+    if (options.disk != Disk::host) run_on_small_disk(binary_, work_, p, options);
     exec_pixor(binary_, work_, p, options);
   }
   Outcome r;

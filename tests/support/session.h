@@ -36,13 +36,19 @@ struct Outcome {
   int count(const std::string& line) const;
 };
 
+// Where the working directory lies. The small disks are a tmpfs of 16 KiB of
+// the run's own (in a private mount namespace) that gets the placed files;
+// the files left there are copied back to the working directory afterwards.
+enum class Disk : uint8_t {
+  host,       // the temporary directory itself
+  full,       // a small disk filled up after the files were placed
+  read_only,  // a small disk mounted read-only, like a write-protected one
+};
+
 struct RunOptions {
   std::vector<std::string> args;  // after the program name
   std::vector<std::pair<std::string, std::string>> env;
-  // Run on a tiny file system of its own that the placed files and then a
-  // filler fill up, so that a write meets a full disk. The files left there
-  // (the filler aside) are copied back to the working directory afterwards.
-  bool full_disk = false;
+  Disk disk = Disk::host;
 };
 RunOptions with_args(std::vector<std::string> args);
 RunOptions with_env(std::vector<std::pair<std::string, std::string>> env);
