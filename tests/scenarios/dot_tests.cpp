@@ -22,7 +22,9 @@ const char MAIN_ROW[] = "File  Dot  Edit  Option";
 TEST(dot_mode, keys_set_and_clear_the_dot_under_the_cursor) {
   Session s(PIXOR_BINARY);
   s.put("blank.fnt", Bytes(752, 0));
-  const std::string script = R"(key D
+  // Esc in the main menu first turns the key macros on; their table is empty.
+  const std::string script = R"(key Esc
+key D
 move 64 0
 key Z
 key Right
@@ -47,12 +49,19 @@ key shift+Enter
 key Right
 key Z
 key x
+key ctrl+M
+key ctrl+Enter
+key ctrl+Z
+key Tab
+key F1
+key Backspace
 )" + s.shot("dots") + "key Esc\n" + s.shot("main") +
                              session::save_as("dots.fnt") + session::QUIT;
   const Outcome r = s.run(script, session::with_args({"blank.fnt"}));
   ASSERT_EQ(r.status, 0) << r.err;
   // Z, z, Enter and Shift+Z set; X, x and Shift+Enter clear; the keyboard's
-  // Enter starts no drag, so the idle polls on (10, 1) draw nothing.
+  // Enter starts no drag, so the idle polls on (10, 1) draw nothing; Ctrl+M
+  // is not Enter, and Ctrl+Z, Tab, F1 and Backspace do nothing.
   Canvas want;
   want.dot[0][8] = want.dot[0][9] = want.dot[0][10] = want.dot[0][11] = 1;
   want.dot[1][8] = 1;

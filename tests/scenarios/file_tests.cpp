@@ -85,7 +85,8 @@ TEST(file_save, an_empty_name_is_an_open_error_and_63_characters_need_no_editing
   Session s(PIXOR_BINARY);
   const std::string name(63, 'n');
   const Outcome r = s.run("key F\nkey S\nkey Enter\n" + s.shot("empty") + "key Enter\n" +
-                          "key S\ntype " + name + "\nkey Enter\n" + s.shot("saved") +
+                          // Characters past the 63rd are ignored.
+                          "key S\ntype " + name + "xyz\nkey Enter\n" + s.shot("saved") +
                           // The field is full: Save goes straight on to the question.
                           "key S\n" + s.shot("again") + "key Y\nkey Esc\n" + session::QUIT);
   ASSERT_EQ(r.status, 0) << r.err;
@@ -146,8 +147,8 @@ TEST(file_initialize, brings_back_the_built_in_font_only_on_yes_and_forgets_the_
 
 TEST(file_ms_dos, runs_the_shell_in_text_mode_and_comes_back_to_the_same_editor) {
   Session s(PIXOR_BINARY);
-  const Outcome r = s.run(EDIT_ONE_DOT + "key Down\nkey F\nkey m\n" + s.shot("back") + "key Esc\n" +
-                          session::QUIT);
+  const Outcome r = s.run(EDIT_ONE_DOT + "key Down\nkey F\nkey m\n" + s.shot("back") +
+                          "move 8 0\n" + s.shot("moved") + "key Esc\n" + session::QUIT);
   ASSERT_EQ(r.status, 0) << r.err;
   const int shell = r.find("exec command.com");
   ASSERT_GE(shell, 1);
@@ -157,6 +158,7 @@ TEST(file_ms_dos, runs_the_shell_in_text_mode_and_comes_back_to_the_same_editor)
   EXPECT_EQ(session::bar_row(back, 0), "File");
   EXPECT_EQ(session::bar_row(back, 1), FILE_ROW);
   EXPECT_TRUE(session::editor_is(back, edited_default(), 0, 1));
+  EXPECT_TRUE(session::editor_is(s.picture("moved"), edited_default(), 1, 1)) << "the mouse still works";
 }
 
 }  // namespace
