@@ -83,15 +83,16 @@ class Session {
 };
 
 // Script lines: QUIT is File, Quit, Yes. save_as saves the font under name from
-// the main menu, rubbing out an offered name of up to 16 characters first.
+// the main menu, rubbing out an offered name of up to 16 characters first, and
+// leaves the File menu with Esc. repeat gives line n times.
 inline const std::string QUIT = "key F\nkey Q\nkey Y\n";
 std::string repeat(const std::string& line, int n);
 std::string save_as(const std::string& name);
 
-// The characters drawn in cells cells of 8 pixels from (x, y), read from cell
-// rows 1 to 8 against builtin_font: a pixel of colour ink is a set pixel, any
-// other colour a clear one (ink -1: every colour but 0). A cell that is no
-// glyph reads '?'; blanks at the end are dropped.
+// Reads the text in a row of character cells, 8 pixels apart from (x, y), by
+// matching cell rows 1 to 8 against builtin_font: a pixel of colour ink is a
+// set pixel, any other colour a clear one (ink -1: every colour but 0). A cell
+// that is no glyph reads '?'; blanks at the end are dropped.
 std::string text_at(const Shot& shot, int x, int y, int cells, int ink = -1);
 // Row 0 (title) or 1 of the command bar, across the whole screen width, since
 // long messages run past the bar.
