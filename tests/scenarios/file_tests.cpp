@@ -34,6 +34,7 @@ TEST(file_save, asks_before_overwriting_and_writes_only_on_yes) {
   };
   const Case cases[] = {
       {"key N\n", false},
+      {"key Right\nkey Down\nmove 16 16\nkey N\n", false},  // the cursor stays
       {"key Esc\n", false},
       {"key Enter\nkey Esc\nkey n\n", false},  // Esc in the popup keeps the question open
       {"key y\n", true},
@@ -147,7 +148,8 @@ TEST(file_initialize, brings_back_the_built_in_font_only_on_yes_and_forgets_the_
 
 TEST(file_ms_dos, runs_the_shell_in_text_mode_and_comes_back_to_the_same_editor) {
   Session s(PIXOR_BINARY);
-  const Outcome r = s.run(EDIT_ONE_DOT + "key Down\nkey F\nkey m\n" + s.shot("back") +
+  // Down in the File menu moves the cursor to (0, 1).
+  const Outcome r = s.run(EDIT_ONE_DOT + "key F\nkey Down\nkey m\n" + s.shot("back") +
                           "move 8 0\n" + s.shot("moved") + "key Esc\n" + session::QUIT);
   ASSERT_EQ(r.status, 0) << r.err;
   const int shell = r.find("exec command.com");

@@ -31,6 +31,8 @@ TEST(mouse_speed_dialog, changes_the_speed_by_keys_and_mouse_and_the_cursor_feel
       {"three mouse steps down", "key M\n", "move 0 24\n", "11", "key Enter\n", 11},
       {"Up stops at 4", "key M\n", session::repeat("key Up", 6), "4", "key Enter\n", 4},
       {"the mouse stops at 4 too", "key M\n", "move 0 -96\n", "4", "key Enter\n", 4},
+      {"back below ten", "key M\n", session::repeat("key Down", 3) + session::repeat("key Up", 2), "9",
+       "key Enter\n", 9},
       {"Down stops at 32", "key M\n", session::repeat("key Down", 30), "32", "key Enter\n", 32},
       {"sideways changes nothing", "key M\n", "move 64 0\nkey Left\nkey Right\n", "8",
        "key Enter\n", 8},
