@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -106,6 +107,8 @@ class XServer {
   }
 
   const std::string& display() const { return display_; }
+  int width() const { return width_; }
+  int height() const { return height_; }
 
   uint32_t rgb(int x, int y) const {
     const uint8_t* p = pixels_ + size_t(y) * bytes_per_line_ + size_t(x) * 4;
@@ -136,6 +139,7 @@ class XServer {
     lsb_first_ = field[XWD_BYTE_ORDER] == 0;
     pixels_ = map_ + field[XWD_HEADER_SIZE] + field[XWD_COLOURS] * XWD_COLOUR_BYTES;
     return field[XWD_BITS_PER_PIXEL] == 32 && field[XWD_RED_MASK] == 0xFF0000 &&
+           bytes_per_line_ >= size_t(width_) * 4 &&
            pixels_ + size_t(height_) * bytes_per_line_ <= map_ + map_bytes_;
   }
 
@@ -162,10 +166,14 @@ int colour_index(uint32_t rgb) {
   return UNKNOWN_COLOUR;
 }
 
-testing::AssertionResult bar_is(const Shot& shot, const std::string& title, const std::string& row) {
+// The command bar shows title and row; with whole_row false, row need only
+// begin the second row.
+testing::AssertionResult bar_is(const Shot& shot, const std::string& title, const std::string& row,
+                                bool whole_row = true) {
   const std::string shown_title = session::bar_row(shot, 0);
   const std::string shown_row = session::bar_row(shot, 1);
-  if (shown_title == title && shown_row == row) return testing::AssertionSuccess();
+  const bool row_ok = whole_row ? shown_row == row : shown_row.rfind(row, 0) == 0;
+  if (shown_title == title && row_ok) return testing::AssertionSuccess();
   return testing::AssertionFailure() << "the bar shows \"" << shown_title << "\" / \"" << shown_row
                                      << "\"";
 }
@@ -178,8 +186,9 @@ testing::AssertionResult main_menu(const Shot& shot) {
   return bar_is(shot, title, MAIN_ROW);
 }
 
-testing::AssertionResult operator&&(const testing::AssertionResult& a,
-                                    const testing::AssertionResult& b) {
+// Success when both are; else the first failure.
+testing::AssertionResult both(const testing::AssertionResult& a,
+                              const testing::AssertionResult& b) {
   return a ? b : a;
 }
 
@@ -236,20 +245,25 @@ class DesktopSession : public testing::Test {
       if (window_.empty()) usleep(50000);
     }
     ASSERT_FALSE(window_.empty()) << "no window\n" << log_text();
-    // The picture is centred in the window at a whole scale.
+  }
+
+  // Finds where the window shows the picture: centred, at a whole scale.
+  testing::AssertionResult locate_picture() {
     const std::string geometry = xdo("getwindowgeometry --shell " + window_);
     int x = 0, y = 0, w = 0, h = 0;
-    for (size_t at = 0; at < geometry.size(); at = geometry.find('\n', at) + 1) {
-      std::sscanf(geometry.c_str() + at, "X=%d", &x);
-      std::sscanf(geometry.c_str() + at, "Y=%d", &y);
-      std::sscanf(geometry.c_str() + at, "WIDTH=%d", &w);
-      std::sscanf(geometry.c_str() + at, "HEIGHT=%d", &h);
-      if (geometry.find('\n', at) == std::string::npos) break;
+    if (std::sscanf(geometry.c_str(), "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &x, &y, &w,
+                    &h) != 4) {
+      return testing::AssertionFailure() << "no geometry: " << geometry;
     }
     scale_ = std::min(w / SCREEN_W, h / SCREEN_H);
-    ASSERT_GE(scale_, 1) << geometry;
     left_ = x + (w - SCREEN_W * scale_) / 2;
     top_ = y + (h - SCREEN_H * scale_) / 2;
+    if (scale_ < 1 || left_ < 0 || top_ < 0 || left_ + SCREEN_W * scale_ > x_.width() ||
+        top_ + SCREEN_H * scale_ > x_.height()) {
+      scale_ = 0;
+      return testing::AssertionFailure() << "the picture is not wholly on the screen: " << geometry;
+    }
+    return testing::AssertionSuccess();
   }
 
   bool running() {
@@ -290,12 +304,14 @@ class DesktopSession : public testing::Test {
     xdo("mousemove_relative -- " + std::to_string(dx * px) + " " + std::to_string(dy * px));
   }
 
-  // The program's screen as the window shows it, in VGA colour indices.
+  // The program's screen as the window shows it, in VGA colour indices; all
+  // black while the picture has not been found.
   Shot grab() const {
     Shot shot;
     shot.width = SCREEN_W;
     shot.height = SCREEN_H;
     shot.pixels.resize(size_t(SCREEN_W) * SCREEN_H);
+    if (scale_ == 0) return shot;
     for (int y = 0; y < SCREEN_H; ++y)
       for (int x = 0; x < SCREEN_W; ++x)
         shot.pixels[size_t(y) * SCREEN_W + x] =
@@ -322,6 +338,16 @@ class DesktopSession : public testing::Test {
                                        << log_text();
   }
 
+  // Waits for the window's title to read title; false when it never does.
+  bool wait_for_title(const std::string& title) const {
+    const auto end = std::chrono::steady_clock::now() + STEP_LIMIT;
+    while (xdo("getwindowname " + window_) != title) {
+      if (std::chrono::steady_clock::now() >= end) return false;
+      usleep(20000);
+    }
+    return true;
+  }
+
   // Waits for the program to end; its exit status, or -1 when it did not end.
   int wait_for_exit() {
     const auto end = std::chrono::steady_clock::now() + STEP_LIMIT;
@@ -335,38 +361,42 @@ class DesktopSession : public testing::Test {
   pid_t pixor_ = -1;
   int status_ = -1;
   std::string window_;
-  int scale_ = 1;
+  int scale_ = 0;  // 0 until the picture is found
   int left_ = 0;
   int top_ = 0;
 };
 
 TEST_F(DesktopSession, dots_by_keys_and_drag_and_a_copy_are_saved_then_quit_ends_with_0) {
   Canvas want = Canvas::of_font(session::default_font());
-  // The session draws into the blank left columns of '!' (dots 8 to 10 of
-  // glyph row 0), so that every step changes what the window shows.
+  // The session draws where the built-in '!' is blank (its two left columns
+  // and its row 6), so that every step changes what the window shows.
   for (int y = 0; y < 8; ++y) ASSERT_FALSE(want.dot[y][8] || want.dot[y][9]) << y;
+  ASSERT_FALSE(want.dot[6][10]);
 
   ASSERT_NO_FATAL_FAILURE(start_pixor());
-  ASSERT_TRUE(step("the editor with the built-in font",
-                   [&](const Shot& s) { return main_menu(s) && session::shows(s, want); }));
+  // The window's size and place settle before the editor appears.
+  ASSERT_TRUE(step("the editor with the built-in font", [&](const Shot&) {
+    const testing::AssertionResult located = locate_picture();
+    if (!located) return located;
+    const Shot now = grab();
+    return both(main_menu(now), session::shows(now, want));
+  }));
   xdo("windowfocus --sync " + window_);
   xdo("mousemove --window " + window_ + " 640 480");
   xdo("click 1");
-  const auto end = std::chrono::steady_clock::now() + STEP_LIMIT;
-  while (xdo("getwindowname " + window_) != "Pixor - Ctrl+F10 releases the mouse" &&
-         std::chrono::steady_clock::now() < end) {
-    usleep(20000);
-  }
-  ASSERT_EQ(xdo("getwindowname " + window_), "Pixor - Ctrl+F10 releases the mouse");
+  ASSERT_TRUE(wait_for_title("Pixor - Ctrl+F10 releases the mouse"))
+      << "the click did not capture the mouse";
 
   keys("d");
   ASSERT_TRUE(step("Dot mode", [&](const Shot& s) { return bar_is(s, "Dot", DOT_ROW); }));
   keys(repeat("Right", 8) + " Down z");
   want.dot[1][8] = 1;
-  ASSERT_TRUE(step("the dot set by key at (8,1)", [&](const Shot& s) { return session::shows(s, want); }));
+  ASSERT_TRUE(step("the dot set by key at (8,1)",
+                   [&](const Shot& s) { return session::shows(s, want); }));
   keys("Down Down Z");
   want.dot[3][8] = 1;
-  ASSERT_TRUE(step("the dot set by key at (8,3)", [&](const Shot& s) { return session::shows(s, want); }));
+  ASSERT_TRUE(step("the dot set by key at (8,3)",
+                   [&](const Shot& s) { return session::shows(s, want); }));
 
   // The left button goes down on (8,3), already set; one dot a move, down to
   // (8,6) and then right to (10,6).
@@ -392,28 +422,28 @@ TEST_F(DesktopSession, dots_by_keys_and_drag_and_a_copy_are_saved_then_quit_ends
   // Copy of the block from (10,6) to (8,0), placed eight dots to the right:
   // over the left half of '"', whose dots there are overwritten.
   keys("e c");
-  ASSERT_TRUE(step("the selection", [&](const Shot& s) { return bar_is(s, "Copy", "End (or Enter)"); }));
+  ASSERT_TRUE(step("the selection",
+                   [&](const Shot& s) { return bar_is(s, "Copy", "End (or Enter)"); }));
   keys("Left Left" + repeat("Up", 6) + " Return");
-  ASSERT_TRUE(step("placing", [&](const Shot& s) { return bar_is(s, "Copy", "Place (or Enter)"); }));
+  ASSERT_TRUE(step("placing",
+                   [&](const Shot& s) { return bar_is(s, "Copy", "Place (or Enter)"); }));
   keys(repeat("Right", 8) + " Return");
   const Canvas before = want;
   for (int j = 0; j <= 6; ++j)
     for (int i = 0; i <= 2; ++i) want.dot[j][16 + i] = before.dot[j][8 + i];
   ASSERT_NE(want, before);
   ASSERT_TRUE(step("the copy", [&](const Shot& s) {
-    return bar_is(s, "Edit", EDIT_ROW) && session::shows(s, want);
+    return both(bar_is(s, "Edit", EDIT_ROW), session::shows(s, want));
   }));
   keys("Escape");
   // Nothing left of the frames; the pointer on the destination's top left.
   ASSERT_TRUE(step("the main menu after the copy", [&](const Shot& s) {
-    return main_menu(s) && session::editor_is(s, want, 16, 0);
+    return both(main_menu(s), session::editor_is(s, want, 16, 0));
   }));
 
   keys("f s");
   ASSERT_TRUE(step("the Save prompt", [&](const Shot& s) {
-    const std::string row = session::bar_row(s, 1);
-    return bar_is(s, "Save", row) && testing::AssertionResult(row.rfind("filename?", 0) == 0)
-                                         << "the prompt reads \"" << row << "\"";
+    return bar_is(s, "Save", "filename? ", false);
   }));
   xdo("type --delay 40 session.fnt");
   keys("Return");
@@ -424,7 +454,8 @@ TEST_F(DesktopSession, dots_by_keys_and_drag_and_a_copy_are_saved_then_quit_ends
     return bar_is(s, "File", FILE_ROW);
   }));
   keys("q");
-  ASSERT_TRUE(step("the quit question", [&](const Shot& s) { return bar_is(s, "Quit OK?", "No  Yes"); }));
+  ASSERT_TRUE(step("the quit question",
+                   [&](const Shot& s) { return bar_is(s, "Quit OK?", "No  Yes"); }));
   keys("y");
   EXPECT_EQ(wait_for_exit(), 0) << log_text();
 
