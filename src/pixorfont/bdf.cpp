@@ -2,6 +2,7 @@
 // the font's bounding box; pixorfont accepts only fonts whose box is 8 x 8.
 #include "pixorfont/bdf.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
@@ -34,6 +35,7 @@ Problem bdf_read(const std::vector<uint8_t>& data, GlyphSet& out) {
   int line_no = 0;
   bool in_char = false, in_bitmap = false;
   int encoding = -1, w = 0, h = 0, xoff = 0, yoff = 0, row = 0;
+  int first_row = 0, first_col = 0;  // where the glyph's bitmap starts in the box
   uint8_t rows[8] = {};
   auto at = [&](const std::string& what) { return "line " + std::to_string(line_no) + ": " + what; };
   while (std::getline(in, line)) {
@@ -52,7 +54,7 @@ Problem bdf_read(const std::vector<uint8_t>& data, GlyphSet& out) {
       if (row >= h) return at("more bitmap rows than BBX says");
       unsigned value = 0;
       const int digits = int(line.size());
-      if (digits == 0 || digits > 8) return at("bad bitmap row");
+      if (digits == 0 || digits > 8 || digits * 4 < w) return at("bad bitmap row");
       for (char c : line) {
         const int v = hex_value(c);
         if (v < 0) return at("bad bitmap row");
@@ -60,8 +62,6 @@ Problem bdf_read(const std::vector<uint8_t>& data, GlyphSet& out) {
       }
       // The row's leftmost pixel is the most significant bit of its first byte.
       const int bits = digits * 4;
-      const int first_row = (box_h + box_y) - (h + yoff);
-      const int first_col = xoff - box_x;
       uint8_t placed = 0;
       for (int i = 0; i < w; ++i) {
         if (value >> (bits - 1 - i) & 1) placed |= uint8_t(0x80 >> (first_col + i));
@@ -82,16 +82,20 @@ Problem bdf_read(const std::vector<uint8_t>& data, GlyphSet& out) {
       in_char = true;
       encoding = -1;
       w = box_w, h = box_h, xoff = box_x, yoff = box_y;
+      first_row = first_col = 0;
       std::memset(rows, 0, sizeof rows);
     } else if (in_char && starts_with(line, "ENCODING")) {
       if (std::sscanf(line.c_str(), "ENCODING %d", &encoding) != 1) return at("bad ENCODING");
     } else if (in_char && starts_with(line, "BBX")) {
       if (std::sscanf(line.c_str(), "BBX %d %d %d %d", &w, &h, &xoff, &yoff) != 4) return at("bad BBX");
-      const int first_row = (box_h + box_y) - (h + yoff);
-      const int first_col = xoff - box_x;
-      if (w < 0 || h < 0 || first_col < 0 || first_row < 0 || first_col + w > 8 || first_row + h > 8) {
+      // In 64 bits: the file's numbers may be anything an int holds.
+      const int64_t row0 = int64_t{box_h} + box_y - (int64_t{h} + yoff);
+      const int64_t col0 = int64_t{xoff} - box_x;
+      if (w < 0 || h < 0 || col0 < 0 || row0 < 0 || col0 + w > 8 || row0 + h > 8) {
         return at("glyph does not fit the 8 x 8 box");
       }
+      first_row = int(row0);
+      first_col = int(col0);
     } else if (in_char && starts_with(line, "BITMAP")) {
       in_bitmap = true;
       row = 0;

@@ -243,6 +243,36 @@ TEST_F(PixorfontTest, gzip_compressed_psf2_and_bdf_glyphs_smaller_than_the_box_a
   EXPECT_NE(err_.find("93 of the characters 0x21 to 0x7E have no glyph"), std::string::npos) << err_;
 }
 
+TEST_F(PixorfontTest, bdf_rows_too_short_or_boxes_out_of_reach_are_refused_and_a_glyph_keeps_its_place) {
+  // The glyph for 'A' in a box that descends by 1; line 6 is its BBX, line 8 its first row.
+  const auto bdf = [](const std::string& glyph) {
+    return "STARTFONT 2.1\nFONTBOUNDINGBOX 8 8 0 -1\nCHARS 1\nSTARTCHAR A\nENCODING 65\n" + glyph +
+           "ENDCHAR\nENDFONT\n";
+  };
+  const std::string full_rows = "FF\nFF\nFF\nFF\nFF\nFF\nFF\nFF\n";
+  const struct {
+    std::string glyph;
+    std::string message;
+  } refused[] = {
+      {"BBX 8 8 0 -1\nBITMAP\nF\n", "line 8: bad bitmap row"},
+      {"BBX 8 8 2147483645 -1\nBITMAP\n" + full_rows, "line 6: glyph does not fit the 8 x 8 box"},
+      {"BBX 8 8 0 2147483647\nBITMAP\n" + full_rows, "line 6: glyph does not fit the 8 x 8 box"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.glyph);
+    const std::string text = bdf(c.glyph);
+    write_bytes(path("bad.bdf"), Bytes(text.begin(), text.end()));
+    EXPECT_EQ(run("import " + path("bad.bdf") + " " + path("bad.fnt")), 1);
+    EXPECT_NE(err_.find(c.message), std::string::npos) << err_;
+  }
+  // A bounding box given again inside the glyph does not move the rows already placed by BBX.
+  const std::string moved = bdf("BBX 8 8 0 -1\nFONTBOUNDINGBOX 8 8 0 100\nBITMAP\n" + full_rows);
+  write_bytes(path("moved.bdf"), Bytes(moved.begin(), moved.end()));
+  ASSERT_EQ(run("import " + path("moved.bdf") + " " + path("moved.fnt")), 0) << err_;
+  const Bytes font = read_bytes(path("moved.fnt"));
+  EXPECT_EQ(Bytes(font.begin() + (0x41 - 0x21) * 8, font.begin() + (0x42 - 0x21) * 8), Bytes(8, 0xFF));
+}
+
 TEST_F(PixorfontTest, render_sets_text_in_the_font_and_show_draws_a_glyph) {
   Bytes font(752, 0);
   font[(0x41 - 0x21) * 8] = 0x81;  // 'A': top row, leftmost and rightmost pixels
