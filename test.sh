@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds Pixor and runs its whole test suite (installing what is missing).
-# Usage: ./test.sh [--sanitize]
+# Usage: ./test.sh [--sanitize | --coverage]
 set -euo pipefail
 cd "$(dirname "$0")"
 source tools/setup.sh
@@ -10,7 +10,18 @@ opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 if [ "${1:-}" = "--sanitize" ]; then
   dir=build/sanitize
   opts=(-DCMAKE_BUILD_TYPE=Debug -DPIXOR_SANITIZE=ON -DPIXOR_BENCH=OFF)
+elif [ "${1:-}" = "--coverage" ]; then
+  pixor_install_packages gcovr
+  dir=build/coverage
+  opts=(-DCMAKE_BUILD_TYPE=Debug -DPIXOR_COVERAGE=ON -DPIXOR_BENCH=OFF)
 fi
 pixor_build "$dir" "${opts[@]}"
 pixor_unpack_test_fonts "$dir/test-fonts"
+if [ "${1:-}" = "--coverage" ]; then
+  find "$dir" -name '*.gcda' -delete  # counts from earlier runs would add to this one's
+fi
 ctest --test-dir "$dir" --output-on-failure -j"$(nproc)"
+if [ "${1:-}" = "--coverage" ]; then
+  # Line coverage of each module of src/ over the whole suite.
+  gcovr --root . --filter 'src/' --print-summary "$dir"
+fi
