@@ -152,17 +152,30 @@ constexpr std::array<std::array<uint64_t, 256>, VGA_PLANES> make_index_spread() 
 }
 constexpr auto INDEX_SPREAD = make_index_spread();
 
+// Inlined into each clone of the conversion, which a plain call would not be.
+[[gnu::always_inline]] inline uint64_t eight_indexes(int offset) {
+  return INDEX_SPREAD[0][planes[0][offset]] | INDEX_SPREAD[1][planes[1][offset]] |
+         INDEX_SPREAD[2][planes[2][offset]] | INDEX_SPREAD[3][planes[3][offset]];
+}
+
+#if defined(__clang__)
+// clang has no shuffle by a variable index; its builds (the fuzzers) convert
+// pixel by pixel.
+void planes_to_rgb(unsigned char* dst, int bytes) {
+  for (int o = 0; o < bytes; ++o) {
+    const uint64_t indexes = eight_indexes(o);
+    for (int i = 0; i < 8; ++i, dst += 4) {
+      const uint32_t rgb = PALETTE[(indexes >> (8 * i)) & 0x0F];
+      std::memcpy(dst, &rgb, sizeof rgb);
+    }
+  }
+}
+#else
 // One colour channel of the palette, byte i for colour i.
 constexpr Bytes16 palette_channel(int shift) {
   Bytes16 channel{};
   for (int i = 0; i < 16; ++i) channel[i] = static_cast<uint8_t>(PALETTE[i] >> shift);
   return channel;
-}
-
-// Inlined into each clone of the conversion, which a plain call would not be.
-[[gnu::always_inline]] inline uint64_t eight_indexes(int offset) {
-  return INDEX_SPREAD[0][planes[0][offset]] | INDEX_SPREAD[1][planes[1][offset]] |
-         INDEX_SPREAD[2][planes[2][offset]] | INDEX_SPREAD[3][planes[3][offset]];
 }
 
 [[gnu::always_inline]] inline void store16(unsigned char* dst, Words8 pixels) {
@@ -202,6 +215,8 @@ PIXOR_SHUFFLE_CLONES void planes_to_rgb(unsigned char* dst, int bytes) {
     store16(dst + 48, __builtin_shuffle(bg_high, r_high, high_words));
   }
 }
+
+#endif
 
 }  // namespace
 
