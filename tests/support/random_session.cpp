@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -211,8 +212,11 @@ class Generator {
 // ---------------------------------------------------------------- the child
 
 constexpr uint32_t STALL_READS = 1000000;
-// Far longer than any input takes, even under the sanitizers on a busy machine.
-constexpr unsigned HANG_SECONDS = 5;
+// Far longer than any input takes, even under the sanitizers: a program that
+// spins is stopped after this much processor time, and one that blocks (on a
+// FIFO, say) after the longer wall-clock time, which a busy machine stretches.
+constexpr int SPIN_SECONDS = 5;
+constexpr unsigned BLOCKED_SECONDS = 30;
 constexpr int EXIT_REPORTED = 10;
 constexpr size_t DETAIL_BYTES = 4096;
 
@@ -264,7 +268,9 @@ void check_canvas() {
 // At every shift-state read, before the script moves on: the previous input
 // has been handled completely.
 void on_poll() {
-  alarm(HANG_SECONDS);
+  const itimerval spin = {{0, 0}, {SPIN_SECONDS, 0}};
+  setitimer(ITIMER_PROF, &spin, nullptr);
+  alarm(BLOCKED_SECONDS);
   check_canvas();
   if (headless_script_done()) report(Verdict::passed, "");
   ++shared->inputs;
@@ -425,9 +431,12 @@ Outcome run(const Script& script, size_t line_count) {
   if (shared->reported && !(shared->verdict == Verdict::passed && status != 0)) {
     o.verdict = shared->verdict;
     o.detail = shared->detail;
+  } else if (WIFSIGNALED(status) && WTERMSIG(status) == SIGPROF) {
+    o.verdict = Verdict::hung;
+    o.detail = "no poll in " + std::to_string(SPIN_SECONDS) + " s of processor time";
   } else if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) {
     o.verdict = Verdict::hung;
-    o.detail = "no poll for " + std::to_string(HANG_SECONDS) + " s";
+    o.detail = "no poll in " + std::to_string(BLOCKED_SECONDS) + " s";
   } else {
     o.verdict = Verdict::crashed;
     o.detail = WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
