@@ -44,9 +44,7 @@ static constexpr int EXIT_FATAL = 255;  // -1 as DOS sees it
 static constexpr int EXIT_QUIT = 0;
 static constexpr uint16_t CRITICAL_NOT_DISK = 0x8000;  // AH bit 7
 
-// A second run in the same process (tests) must begin from the start values
-// that a fresh process has; the platform belongs to the host and stays.
-static void reset_program_modules() {
+void reset_program_modules() {
   canvas = nullptr;
   scratch = nullptr;
   save_under = nullptr;

@@ -18,6 +18,10 @@ int pixor_main(int argc, char** argv);
 int16_t alloc_buffers();
 // The interrupt 24h handler: disk errors fail the request, others abort.
 CriticalAction on_critical_error(uint16_t ax);
+// Puts every module of the program back to its start values (the buffers
+// forgotten), so that a second run in one process (tests) begins like the
+// first; the platform belongs to the host and stays.
+void reset_program_modules();
 // Redraws the editor area below the bar with the pointer hidden around it.
 void show_editor();
 // Called at every pass of the main menu loop, after the bar and before the

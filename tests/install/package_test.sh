@@ -10,8 +10,11 @@ trap 'rm -rf "$work"' EXIT
 
 (cd "$work" && cpack --config "$build/CPackConfig.cmake" -B "$work/out" >/dev/null)
 deb="$(ls "$work"/out/*.deb)"
-dpkg-deb --info "$deb" | grep -q "Package: pixor"
-dpkg-deb --info "$deb" | grep -q "Depends:.*libsdl2"
+# Outputs are captured first: grep -q stops reading early, and under pipefail
+# the writer's broken pipe would fail the test.
+info="$(dpkg-deb --info "$deb")"
+grep -q "Package: pixor" <<<"$info"
+grep -q "Depends:.*libsdl2" <<<"$info"
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
 
@@ -24,9 +27,12 @@ done
 grep -q "^Exec=pixor %f$" "$root/usr/share/applications/pixor.desktop"
 grep -q "^Icon=pixor$" "$root/usr/share/applications/pixor.desktop"
 
-"$root/usr/bin/pixorfont" --help | grep -q "Usage: pixorfont"
-MANPATH="$root/usr/share/man" man -P cat pixor 2>/dev/null | grep -q "editor for 8 x 8 bitmap fonts"
-MANPATH="$root/usr/share/man" man -P cat pixorfont 2>/dev/null | grep -q "pixorfont import"
+help="$("$root/usr/bin/pixorfont" --help)"
+grep -q "Usage: pixorfont" <<<"$help"
+manual="$(MANPATH="$root/usr/share/man" man -P cat pixor 2>/dev/null)"
+grep -q "editor for 8 x 8 bitmap fonts" <<<"$manual"
+manual="$(MANPATH="$root/usr/share/man" man -P cat pixorfont 2>/dev/null)"
+grep -q "pixorfont import" <<<"$manual"
 
 # The installed editor runs a session headless: save the built-in font, quit.
 cd "$work"
@@ -40,5 +46,6 @@ key Y
 SCRIPT
 PIXOR_SCRIPT=session.txt "$root/usr/bin/pixor"
 cmp SAVED.FNT "$root/usr/share/doc/pixor/examples/pixor-default.fnt"
-"$root/usr/bin/pixorfont" show SAVED.FNT A | grep -q "0x41 'A'"
+shown="$("$root/usr/bin/pixorfont" show SAVED.FNT A)"
+grep -q "0x41 'A'" <<<"$shown"
 echo "package ok: $(basename "$deb")"

@@ -4,21 +4,12 @@
 
 #include <cstring>
 
-#include "app/config.h"
 #include "app/main.h"
-#include "editor/block.h"
-#include "editor/grid.h"
-#include "font/file_menu.h"
-#include "font/font.h"
-#include "gfx/display.h"
-#include "input/events.h"
-#include "input/mouse.h"
 #include "platform/dos_file.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
 #include "platform/vga.h"
-#include "ui/bar.h"
 
 namespace {
 uint8_t test_canvas[CANVAS_BUFFER_BYTES];
@@ -32,15 +23,7 @@ void reset_program_state() {
   bios_kbd_reset();
   mouse_driver_reset();
   dos_files_reset();
-  display_reset_state();
-  events_reset_state();
-  mouse_reset_state();
-  bar_reset_state();
-  font_reset_state();
-  file_menu_reset_state();
-  grid_reset_state();
-  block_reset_state();
-  config_reset_state();
+  reset_program_modules();
   std::memset(test_canvas, 0, sizeof test_canvas);
   std::memset(test_scratch, 0, sizeof test_scratch);
   std::memset(test_save_under, 0, sizeof test_save_under);
