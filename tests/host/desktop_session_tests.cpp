@@ -4,7 +4,6 @@
 // and at the end checks the saved font and the exit status.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -26,6 +25,7 @@
 
 #include "platform/vga.h"
 #include "support/session.h"
+#include "support/xvfb.h"
 
 namespace {
 
@@ -68,41 +68,15 @@ class XServer {
   // Starts Xvfb on a display number it picks itself; the server dies with the
   // test process, even when that crashes.
   bool start(const fs::path& fb_dir) {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    const pid_t pid = fork();
-    if (pid == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGKILL);
-      close(fds[0]);
-      std::freopen("/dev/null", "w", stderr);
-      const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-fbdir",
-             fb_dir.c_str(), "-screen", "0", "1280x1024x24", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    if (pid < 0) {
-      close(fds[0]);
-      return false;
-    }
-    pid_ = pid;
-    std::string number;
-    pollfd ready = {fds[0], POLLIN, 0};
-    char c = 0;
-    while (poll(&ready, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (number.empty()) return false;
-    display_ = ":" + number;
+    pid_ = xvfb_start({"-fbdir", fb_dir.string()}, display_);
+    if (pid_ < 0) return false;
     return map_screen(fb_dir / "Xvfb_screen0");
   }
 
   void stop() {
     if (map_ != nullptr) munmap(map_, map_bytes_);
     map_ = nullptr;
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
+    xvfb_stop(pid_);
     pid_ = -1;
   }
 
@@ -280,20 +254,7 @@ class DesktopSession : public testing::Test {
     return "pixor's output:\n" + std::string(std::istreambuf_iterator<char>(in), {});
   }
 
-  // Runs xdotool on the test's display with a time limit; its output, or ""
-  // when it failed.
-  std::string xdo(const std::string& args) const {
-    const std::string command =
-        "DISPLAY=" + x_.display() + " timeout 5 xdotool " + args + " 2>/dev/null";
-    std::FILE* out = popen(command.c_str(), "r");
-    if (out == nullptr) return "";
-    std::string text;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, out) != nullptr) text += buffer;
-    if (pclose(out) != 0) return "";
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-    return text;
-  }
+  std::string xdo(const std::string& args) const { return xdotool(x_.display(), args); }
 
   // Keys to the focused window, paced so that a program that lags behind
   // finds them all in the BIOS buffer: no burst here is longer than it.

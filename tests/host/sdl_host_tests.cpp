@@ -3,9 +3,7 @@
 // driver, and the window must show the planes and ask before it closes.
 #include <SDL.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,6 +28,7 @@
 #include "platform/timer.h"
 #include "platform/vga.h"
 #include "support/state.h"
+#include "support/xvfb.h"
 
 namespace {
 
@@ -53,59 +52,22 @@ constexpr uint16_t SEQ_MAP_MASK = 2;
 pid_t xvfb_pid = -1;
 
 void stop_xvfb() {
-  if (xvfb_pid <= 0) return;
-  kill(xvfb_pid, SIGTERM);
-  waitpid(xvfb_pid, nullptr, 0);
+  xvfb_stop(xvfb_pid);
   xvfb_pid = -1;
 }
 
-// Starts Xvfb on a display number it picks itself and points DISPLAY at it.
-// The server dies with the test process, even when that crashes.
+// Starts the tests' X server once and points DISPLAY at it.
 bool start_xvfb() {
   if (xvfb_pid > 0) return true;
-  int fds[2];
-  if (pipe(fds) != 0) return false;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    close(fds[0]);
-    std::freopen("/dev/null", "w", stderr);
-    const std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
-           "1280x1024x24", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  if (pid < 0) {
-    close(fds[0]);
-    return false;
-  }
-  xvfb_pid = pid;
+  std::string display;
+  xvfb_pid = xvfb_start({}, display);
+  if (xvfb_pid < 0) return false;
   std::atexit(stop_xvfb);
-  std::string number;
-  pollfd ready = {fds[0], POLLIN, 0};
-  char c = 0;
-  while (poll(&ready, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-  close(fds[0]);
-  if (number.empty()) {
-    stop_xvfb();
-    return false;
-  }
-  setenv("DISPLAY", (":" + number).c_str(), 1);
+  setenv("DISPLAY", display.c_str(), 1);
   return true;
 }
 
-// Runs xdotool with a time limit; its output, or "" when it failed.
-std::string xdo(const std::string& args) {
-  std::FILE* out = popen(("timeout 5 xdotool " + args + " 2>/dev/null").c_str(), "r");
-  if (out == nullptr) return "";
-  std::string text;
-  char buffer[256];
-  while (std::fgets(buffer, sizeof buffer, out) != nullptr) text += buffer;
-  if (pclose(out) != 0) return "";
-  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-  return text;
-}
+std::string xdo(const std::string& args) { return xdotool("", args); }
 
 // The quit question: SDL shows it as a top-level window without a class, which
 // xdotool's name search misses. "" when none appears in time.
