@@ -19,13 +19,18 @@ pixor_install_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# pixor_build DIR [cmake options...]
-pixor_build() {
+# pixor_configure DIR [cmake options...]: once per build directory.
+pixor_configure() {
   local dir="$1"; shift
   if [ ! -f "$dir/build.ninja" ]; then
     cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
   fi
-  cmake --build "$dir" -- -j"$(nproc)"
+}
+
+# pixor_build DIR [cmake options...]: configures and builds everything.
+pixor_build() {
+  pixor_configure "$@"
+  cmake --build "$1" -- -j"$(nproc)"
 }
 
 # pixor_unpack_test_fonts DIR: real 8 x 8 console fonts from Debian's packages,

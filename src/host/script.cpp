@@ -112,7 +112,14 @@ static bool parse_key_name(std::string_view name, ScriptLine& line) {
   return line.scan != 0;
 }
 
-static std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+static std::string quoted(std::string_view s) {
+  std::string q;
+  q.reserve(s.size() + 2);
+  q += '"';
+  q += s;
+  q += '"';
+  return q;
+}
 
 static bool is_input(ScriptOp op) {
   return op != ScriptOp::hold && op != ScriptOp::release && op != ScriptOp::shot;
