@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds Pixor and runs its whole test suite (installing what is missing).
+# Builds Pixor and runs its whole test suite (installing what is missing); the
+# plain run ends with a short run of every fuzzer (tools/fuzz.sh).
 # Usage: ./test.sh [--sanitize | --coverage]
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -24,4 +25,7 @@ ctest --test-dir "$dir" --output-on-failure -j"$(nproc)"
 if [ "${1:-}" = "--coverage" ]; then
   # Line coverage of each module of src/ over the whole suite.
   gcovr --root . --filter 'src/' --print-summary "$dir"
+fi
+if [ -z "${1:-}" ]; then
+  tools/fuzz.sh
 fi
