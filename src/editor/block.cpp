@@ -58,8 +58,8 @@ static void move_cursor_by_motion(InputCode code) {
   cursor_move_by(dx, dy);
 }
 
-// The frames are XOR drawings like the pointer, but the pointer is still taken
-// off around them, as around every drawing over the editor area.
+// The frames are XOR drawings like the pointer; the selection and placing
+// loops still take the pointer off around each one they draw or erase.
 static void toggle_selection_frame() {
   pointer_hide();
   draw_block_frame(block_rect);
