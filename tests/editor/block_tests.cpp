@@ -429,12 +429,7 @@ TEST(edit_menu, runs_every_command_from_the_mouse_and_keys_on_the_default_font) 
       "key Esc\n";
   char error[200] = "";
   ASSERT_TRUE(headless_start(script, error, sizeof error)) << error;
-  gr_init();
-  mouse_init();
-  cursor_home();
-  font_load_default();
-  font_to_canvas();
-  show_editor();
+  start_editor_on_default_font();
 
   Dots want{std::vector<uint8_t>(canvas, canvas + CANVAS_HEIGHT * CANVAS_STRIDE)};
   const auto cell = [&](int left, int top, int x, int y) -> uint8_t& {

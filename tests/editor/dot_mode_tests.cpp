@@ -314,11 +314,7 @@ TEST(dot_mode, edits_the_default_font_through_a_headless_script) {
       "key Esc\n";
   char error[200] = "";
   ASSERT_TRUE(headless_start(script, error, sizeof error)) << error;
-  gr_init();
-  mouse_init();
-  cursor_home();
-  font_load_default();
-  font_to_canvas();
+  start_editor_on_default_font();
   uint8_t want[CANVAS_STRIDE * CANVAS_HEIGHT];
   std::memcpy(want, canvas, sizeof want);
   ASSERT_EQ(want[8], 0);

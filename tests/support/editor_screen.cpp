@@ -5,7 +5,9 @@
 
 #include <cstring>
 
+#include "app/main.h"
 #include "editor/grid.h"
+#include "font/font.h"
 #include "gfx/display.h"
 #include "input/mouse.h"
 #include "platform/vga.h"
@@ -113,4 +115,13 @@ int colour_at(const uint8_t planes[VGA_PLANES][SCREEN_BYTES], int x, int y) {
   if (differences == 0) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure()
          << differences << " pixels of the editor area differ from a fresh redraw:" << shown;
+}
+
+void start_editor_on_default_font() {
+  gr_init();
+  mouse_init();
+  cursor_home();
+  font_load_default();
+  font_to_canvas();
+  show_editor();
 }

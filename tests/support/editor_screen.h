@@ -12,3 +12,8 @@
 // The failure message names the number of differing pixels and the first few.
 // It adds to the adapter's access counts, so take counts before or after it.
 ::testing::AssertionResult editor_area_matches_redraw();
+
+// Starts the editor as the program's start-up does, after the buffers: the
+// graphics mode, the mouse, the cursor on dot (0, 0), the built-in font in the
+// canvas, and the editor drawn with the pointer.
+void start_editor_on_default_font();
