@@ -1,18 +1,19 @@
 // The H mirror command on a block of the whole canvas holding the default font:
-// the selection with its frame, the read pass and the write pass over all 6144 dots.
+// the selection with its frame, the read pass and the write pass over all 6144
+// dots, started from the Edit menu and left with Esc.
 #include <benchmark/benchmark.h>
 
-#include "app/main.h"
 #include "editor/block.h"
 #include "editor/grid.h"
 #include "font/font.h"
 #include "gfx/display.h"
 #include "input/events.h"
+#include "ui/popup.h"
 
 namespace {
 
-uint8_t bench_canvas[CANVAS_BUFFER_BYTES];
-uint8_t bench_scratch[SCRATCH_BUFFER_BYTES];
+uint8_t bench_canvas[CANVAS_BYTES];
+uint8_t bench_scratch[SCRATCH_BYTES];
 uint8_t bench_save_under[SAVE_UNDER_BYTES];
 
 // From dot (0, 0) to dot (127, 47): the largest steps a motion code carries.
@@ -30,11 +31,13 @@ void BM_h_mirror_whole_canvas(benchmark::State& state) {
   show_editor();
   for (auto _ : state) {
     cursor_move_to(0, 0);
+    queue_push('H');
     queue_push(SELECT_RIGHT_63_DOWN_47);
     queue_push(SELECT_RIGHT_63);
     queue_push(MOTION_RIGHT);
     queue_push(KEY_ENTER);
-    block_transfer(TransferMode::h_mirror);
+    queue_push(KEY_ESC);
+    edit_menu();
   }
   benchmark::DoNotOptimize(canvas[0]);
 }

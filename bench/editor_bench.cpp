@@ -16,7 +16,7 @@
 
 namespace {
 
-uint8_t bench_canvas[CANVAS_BUFFER_BYTES];
+uint8_t bench_canvas[CANVAS_BYTES];
 constexpr int FONT_AREA_BYTES = CANVAS_STRIDE * CANVAS_HEIGHT;
 
 void start_editor(uint8_t dot_value) {

@@ -54,14 +54,13 @@ void feed_bar_step() {
   bar_down = !bar_down;
 }
 
-void no_delay(uint32_t) {}
-void no_speaker(uint16_t) {}
-void no_video_mode(uint8_t) {}
-int no_shell() { return 0; }
-
 void BM_popup_bar_step(benchmark::State& state) {
   start_graphics();
-  static const HostOps feeder{feed_bar_step, no_delay, no_speaker, no_video_mode, no_shell};
+  static const HostOps feeder = [] {
+    HostOps ops = host_silent;
+    ops.poll = feed_bar_step;
+    return ops;
+  }();
   bar_state = &state;
   bar_down = true;
   host_install(&feeder);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "app/config.h"
+#include "editor/dot_mode.h"
 #include "fuzz_support.h"
 #include "input/mouse.h"
 #include "platform/dos_file.h"
@@ -16,7 +17,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  config_reset_state();
+  dot_mode_reset_state();
   mouse_reset_state();
   bar_reset_state();
   dos_files_reset();

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "app/main.h"
-#include "font/file_menu.h"
+#include "app/file_menu.h"
 #include "font/font.h"
 #include "fuzz_support.h"
 #include "gfx/display.h"
@@ -23,20 +23,19 @@ namespace {
 constexpr uint16_t ENTER_KEY_WORD = 0x1C0D;
 constexpr char FONT_FILE[] = "FONT.FNT";
 
-uint8_t canvas_buffer[CANVAS_BUFFER_BYTES];
-uint8_t before[CANVAS_BUFFER_BYTES];
+uint8_t canvas_buffer[CANVAS_BYTES];
+uint8_t before[CANVAS_BYTES];
 
 // The error message waits for Enter: every poll finds one.
 void press_enter() {
   if (!bios_kbd_available()) bios_kbd_push(ENTER_KEY_WORD);
 }
 
-void no_delay(uint32_t) {}
-void no_speaker(uint16_t) {}
-void no_video_mode(uint8_t) {}
-int no_shell() { return -1; }
-
-constexpr HostOps enter_host = {press_enter, no_delay, no_speaker, no_video_mode, no_shell};
+const HostOps enter_host = [] {
+  HostOps ops = host_silent;
+  ops.poll = press_enter;
+  return ops;
+}();
 
 }  // namespace
 

@@ -1,19 +1,22 @@
 // The configuration file PIXOR.CFG: read once at start, in text mode, a line
-// (or 127-character piece) at a time. Owns rb_dot_off; sets no_beep (ui/bar)
-// and the mouse speed (input/mouse) through their owners' variables and calls.
+// (or 127-character piece) at a time. Keeps no setting itself: each belongs to
+// the module it changes (the mouse speed, no_beep of ui/bar, rb_dot_off of
+// editor/dot_mode), which the reader sets through its owner's interface.
 #include "app/config.h"
 
 #include <cstdio>
 #include <cstring>
 
+#include "editor/dot_mode.h"
+#include "input/events.h"
 #include "input/mouse.h"
 #include "platform/console.h"
 #include "platform/dos_file.h"
 #include "ui/bar.h"
 
-uint8_t rb_dot_off = 0;
+static constexpr int CFG_LINE_BYTES = 128;
 
-const char* const cfg_keywords[3] = {"MOUSE", "NOBEEP", "RB_DOT_OFF"};
+static const char* const cfg_keywords[3] = {"MOUSE", "NOBEEP", "RB_DOT_OFF"};
 
 static constexpr char CFG_FILE_NAME[] = "PIXOR.CFG";
 static constexpr int16_t CFG_KEYWORD_COUNT = 3;
@@ -25,11 +28,9 @@ static constexpr uint32_t NUMBER_WRAP = 0x10000;  // numbers are 16-bit, as on D
 
 static bool is_blank(char c) { return c == ' '; }
 
-static char to_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-void cfg_normalize_line(char* line) {
+static void cfg_normalize_line(char* line) {
   for (char* p = line; *p != '\0'; ++p) {
-    *p = to_upper(*p);
+    *p = static_cast<char>(upper_case(static_cast<uint8_t>(*p)));
     if (*p == '\t') *p = ' ';
     if (*p == '\n' || *p == ';') {
       *p = '\0';
@@ -38,7 +39,8 @@ void cfg_normalize_line(char* line) {
   }
 }
 
-char* cfg_next_token(char* from, char* word) {
+// The next word into word; the position after it, or null (word empty) when none.
+static char* cfg_next_token(char* from, char* word) {
   char* p = from;
   while (is_blank(*p)) ++p;
   if (*p == '\0') {
@@ -51,14 +53,15 @@ char* cfg_next_token(char* from, char* word) {
   return p;
 }
 
-int16_t find_keyword(const char* word, const char* const* table, int16_t n) {
+static int16_t find_keyword(const char* word, const char* const* table, int16_t n) {
   for (int16_t i = 0; i < n; ++i) {
     if (std::strcmp(word, table[i]) == 0) return i;
   }
   return -1;
 }
 
-int16_t cfg_to_number(const char* word) {
+// Decimal, with an optional sign, wrapped to 16 bits.
+static int16_t cfg_to_number(const char* word) {
   const char* p = word;
   while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
   bool negative = false;
@@ -102,5 +105,3 @@ int16_t load_config() {
   dos_close(file);
   return 1;
 }
-
-void config_reset_state() { rb_dot_off = 0; }

@@ -1,28 +1,26 @@
 // The program's spine: start-up in its fixed order, the main menu loop and the
-// shut-down through gr_close. Owns the three work buffers (canvas, scratch,
-// save_under), obtained once from the DOS heap and never freed.
+// shut-down through gr_close. The three work buffers belong to the modules that
+// use them; start-up asks each owner for its buffer in turn.
 #include "app/main.h"
 
 #include <cstring>
 
 #include "app/config.h"
+#include "app/file_menu.h"
+#include "app/option.h"
 #include "editor/block.h"
 #include "editor/dot_mode.h"
 #include "editor/grid.h"
-#include "font/file_menu.h"
 #include "font/font.h"
 #include "gfx/display.h"
 #include "gfx/text.h"
 #include "input/events.h"
 #include "input/mouse.h"
-#include "input/option.h"
 #include "platform/console.h"
 #include "platform/timer.h"
 #include "ui/bar.h"
+#include "ui/popup.h"
 
-uint8_t* canvas = nullptr;
-uint8_t* scratch = nullptr;
-uint8_t* save_under = nullptr;
 void (*main_menu_observer)() = nullptr;
 
 // Five solid blocks (glyph 0x7F of the built-in font) on either side.
@@ -45,27 +43,24 @@ static constexpr int EXIT_QUIT = 0;
 static constexpr uint16_t CRITICAL_NOT_DISK = 0x8000;  // AH bit 7
 
 void reset_program_modules() {
-  canvas = nullptr;
-  scratch = nullptr;
-  save_under = nullptr;
-  config_reset_state();
   display_reset_state();
   events_reset_state();
   mouse_reset_state();
   bar_reset_state();
+  popup_reset_state();
   font_reset_state();
   file_menu_reset_state();
   grid_reset_state();
+  dot_mode_reset_state();
   block_reset_state();
 }
 
-int16_t alloc_buffers() {
-  canvas = static_cast<uint8_t*>(dos_alloc(CANVAS_BUFFER_BYTES));
-  if (canvas == nullptr) return 0;
-  scratch = static_cast<uint8_t*>(dos_alloc(SCRATCH_BUFFER_BYTES));
-  if (scratch == nullptr) return 0;
-  save_under = static_cast<uint8_t*>(dos_alloc(SAVE_UNDER_BYTES));
-  if (save_under == nullptr) return 0;
+// The canvas, scratch and save_under, in that order, stopping at the first
+// the DOS heap refuses.
+static int16_t alloc_buffers() {
+  if (canvas_alloc() == 0) return 0;
+  if (scratch_alloc() == 0) return 0;
+  if (save_under_alloc() == 0) return 0;
   canvas_clear();
   return 1;
 }
@@ -73,12 +68,6 @@ int16_t alloc_buffers() {
 CriticalAction on_critical_error(uint16_t ax) {
   if ((ax & CRITICAL_NOT_DISK) == 0) return CriticalAction::fail_request;
   return CriticalAction::abort_program;
-}
-
-void show_editor() {
-  pointer_hide();
-  redraw_editor();
-  pointer_show();
 }
 
 static void draw_main_bar() { bar_show(main_title, MAIN_CHOICES, MAIN_TITLE_COLOR); }
@@ -138,6 +127,10 @@ int pixor_main(int argc, char** argv) {
     }
     if (main_menu_observer != nullptr) main_menu_observer();
     const InputCode code = menu_read_command(MAIN_ITEM_COUNT, MAIN_ITEMS, MAIN_HOTKEYS);
+    if (is_motion(code)) {
+      cursor_move_by_motion(code);
+      continue;
+    }
     if (!run_command(code, quit)) continue;
     macro_enable(1);
     redraw = 1;

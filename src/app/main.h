@@ -1,29 +1,19 @@
-// Start-up, the main menu loop and shut-down; owns the three work buffers.
+// Start-up, the main menu loop and shut-down.
 #pragma once
 #include <cstdint>
 
 #include "platform/dos_file.h"
 
-inline constexpr uint32_t CANVAS_BUFFER_BYTES = 20000;
-inline constexpr uint32_t SCRATCH_BUFFER_BYTES = 20000;
-inline constexpr uint32_t SAVE_UNDER_BYTES = 16000;
-
-extern uint8_t* canvas;
-extern uint8_t* scratch;
-extern uint8_t* save_under;
 extern const char main_title[];
 
 // The program itself: returns the exit status (255 after a fatal start-up error).
 int pixor_main(int argc, char** argv);
-int16_t alloc_buffers();
 // The interrupt 24h handler: disk errors fail the request, others abort.
 CriticalAction on_critical_error(uint16_t ax);
 // Puts every module of the program back to its start values (the buffers
 // forgotten), so that a second run in one process (tests) begins like the
 // first; the platform belongs to the host and stays.
 void reset_program_modules();
-// Redraws the editor area below the bar with the pointer hidden around it.
-void show_editor();
 // Called at every pass of the main menu loop, after the bar and before the
 // command is read, so that a test can look at the program between commands.
 // Null unless a test sets it.

@@ -1,62 +1,95 @@
-// The Edit menu and its block commands: owns the selected block and the placing
-// offset, moves dots through the scratch buffer (app/main.h), changes the canvas
-// only through dot_set and dot_clear, and narrows the cursor bounds while placing.
+// The Edit menu and its block commands: owns the selected block, the placing
+// offset and the scratch buffer the dots move through; changes the canvas only
+// through dot_set and dot_clear, and narrows the cursor bounds while placing.
 #include "editor/block.h"
 
-#include "app/main.h"
 #include "editor/dot_mode.h"
 #include "editor/grid.h"
 #include "font/font.h"
+#include "gfx/display.h"
 #include "input/events.h"
 #include "input/mouse.h"
+#include "platform/dos_file.h"
 #include "ui/bar.h"
 
-int16_t block_anchor_x = 0;
-int16_t block_anchor_y = 0;
-Rect block_rect = {0, 0, 0, 0};
+uint8_t* scratch = nullptr;
 uint16_t block_selected = 0;
-int16_t place_offset_x = 0;
-int16_t place_offset_y = 0;
+static int16_t block_anchor_x = 0;
+static int16_t block_anchor_y = 0;
+static Rect block_rect = {0, 0, 0, 0};  // both corners inclusive, normalised
+static int16_t place_offset_x = 0;
+static int16_t place_offset_y = 0;
+
+enum class TransferMode : int16_t { copy, move, h_mirror, v_mirror };
+
+static void block_transfer(TransferMode mode);
+static void block_fill(uint8_t value);
+static void block_begin();
+static void block_update();
+static void block_frame_hide();
+static void draw_place_frame(int16_t dx, int16_t dy);
+
+// The Edit menu's commands in the order of its bar and popup: the letter that
+// starts one, its title (the popup item and the bar title while it runs), and
+// what it does.
+struct EditCommand {
+  char letter;
+  const char* title;
+  void (*action)();
+};
+static constexpr EditCommand EDIT_COMMANDS[] = {
+    {'C', "Copy", [] { block_transfer(TransferMode::copy); }},
+    {'M', "Move", [] { block_transfer(TransferMode::move); }},
+    {'H', "H mirror", [] { block_transfer(TransferMode::h_mirror); }},
+    {'V', "V mirror", [] { block_transfer(TransferMode::v_mirror); }},
+    {'F', "Fill", [] { block_fill(1); }},
+    {'D', "Delete", [] { block_fill(0); }},
+};
+static constexpr int16_t EDIT_ITEM_COUNT = sizeof EDIT_COMMANDS / sizeof EDIT_COMMANDS[0];
 
 static const char edit_title[] = "Edit";
-static const char edit_choices[] = "Copy  Move  H_mirror  V_mirror  Fill  Delete";
-static constexpr int16_t EDIT_ITEM_COUNT = 6;
-static const char* const edit_items[EDIT_ITEM_COUNT] = {"Copy",     "Move", "H mirror",
-                                                        "V mirror", "Fill", "Delete"};
-static const char edit_hotkeys[] = "CMHVFD";
-
-// Fill and Delete take the entry of their argument, the transfers mode + 2.
-static const char* const command_titles[] = {"Delete", "Fill", "Copy", "Move", "H mirror",
-                                             "V mirror"};
-static constexpr int16_t FIRST_TRANSFER_TITLE = 2;
-
 static const char select_help[] = "End (or Enter)";
 static const char place_help[] = "Place (or Enter)";
 static const char empty_row[] = "";
 
-static constexpr int16_t GLYPH_DOTS = 8;  // dots across and down a glyph cell
-static constexpr int16_t CANVAS_DOTS_X = GLYPH_DOTS * glyph_columns;
-static constexpr int16_t CANVAS_DOTS_Y = GLYPH_DOTS * glyph_rows;
-
-// Bounds past every edge, which cursor_set_bounds clamps to the whole canvas.
-static constexpr int16_t BOUNDS_BEYOND_X = 600;
-static constexpr int16_t BOUNDS_BEYOND_Y = 400;
-
 static constexpr InputCode KEY_END_SELECTION = 'E';
 static constexpr InputCode KEY_PLACE = 'P';
 
-static bool is_motion(InputCode code) { return (code & MOTION_MARKERS) == MOTION_MARKERS; }
-
-static InputCode upper_case(InputCode code) {
-  return (code >= 'a' && code <= 'z') ? static_cast<InputCode>(code - ('a' - 'A')) : code;
+// The bar's row lists the titles two blanks apart, with '_' for a blank
+// inside one; the popup lists the titles and takes the letters as hotkeys.
+static constexpr int edit_choices_bytes() {
+  int n = 2 * (EDIT_ITEM_COUNT - 1) + 1;
+  for (const EditCommand& command : EDIT_COMMANDS) {
+    for (const char* p = command.title; *p != '\0'; ++p) ++n;
+  }
+  return n;
 }
 
-static void move_cursor_by_motion(InputCode code) {
-  int16_t dx = 0;
-  int16_t dy = 0;
-  decode_motion(code, dx, dy);
-  cursor_move_by(dx, dy);
+struct EditMenuTexts {
+  char choices[edit_choices_bytes()];
+  const char* items[EDIT_ITEM_COUNT];
+  char hotkeys[EDIT_ITEM_COUNT + 1];
+};
+
+static constexpr EditMenuTexts make_edit_menu_texts() {
+  EditMenuTexts t{};
+  int n = 0;
+  for (int16_t i = 0; i < EDIT_ITEM_COUNT; ++i) {
+    if (i > 0) {
+      t.choices[n++] = ' ';
+      t.choices[n++] = ' ';
+    }
+    for (const char* p = EDIT_COMMANDS[i].title; *p != '\0'; ++p) {
+      t.choices[n++] = *p == ' ' ? '_' : *p;
+    }
+    t.items[i] = EDIT_COMMANDS[i].title;
+    t.hotkeys[i] = EDIT_COMMANDS[i].letter;
+  }
+  t.choices[n] = '\0';
+  t.hotkeys[EDIT_ITEM_COUNT] = '\0';
+  return t;
 }
+static constexpr EditMenuTexts edit_texts = make_edit_menu_texts();
 
 // The frames are XOR drawings like the pointer; the selection and placing
 // loops still take the pointer off around each one they draw or erase.
@@ -80,44 +113,42 @@ static void write_dot(int16_t x, int16_t y, uint8_t value) {
   }
 }
 
+int16_t scratch_alloc() {
+  scratch = static_cast<uint8_t*>(dos_alloc(SCRATCH_BYTES));
+  return scratch != nullptr ? 1 : 0;
+}
+
+static const EditCommand* find_command(InputCode code) {
+  for (const EditCommand& command : EDIT_COMMANDS) {
+    if (code == static_cast<uint8_t>(command.letter)) return &command;
+  }
+  return nullptr;
+}
+
 int16_t edit_menu() {
   bool redraw = true;
   for (;;) {
     if (redraw) {
-      bar_show(edit_title, edit_choices);
+      bar_show(edit_title, edit_texts.choices);
       redraw = false;
     }
-    const InputCode code = menu_read_command(EDIT_ITEM_COUNT, edit_items, edit_hotkeys);
-    redraw = true;
-    switch (code) {
-      case 'C':
-        block_transfer(TransferMode::copy);
-        break;
-      case 'M':
-        block_transfer(TransferMode::move);
-        break;
-      case 'H':
-        block_transfer(TransferMode::h_mirror);
-        break;
-      case 'V':
-        block_transfer(TransferMode::v_mirror);
-        break;
-      case 'F':
-        block_fill(1);
-        break;
-      case 'D':
-        block_fill(0);
-        break;
-      case KEY_ESC:
-        return 0;
-      default:
-        redraw = false;
-        break;
+    const InputCode code =
+        menu_read_command(EDIT_ITEM_COUNT, edit_texts.items, edit_texts.hotkeys);
+    if (code == KEY_ESC) return 0;
+    if (is_motion(code)) {
+      cursor_move_by_motion(code);
+      continue;
     }
+    const EditCommand* command = find_command(code);
+    if (command == nullptr) continue;
+    bar_show(command->title, empty_row);
+    command->action();
+    redraw = true;
   }
 }
 
-int16_t select_block() {
+// 1 when ended with Enter or E, 0 on Esc.
+static int16_t select_block() {
   bar_show_second_row(select_help);
   block_begin();
   toggle_selection_frame();
@@ -125,7 +156,7 @@ int16_t select_block() {
     const InputCode code = get_input();
     if (is_motion(code)) {
       toggle_selection_frame();
-      move_cursor_by_motion(code);
+      cursor_move_by_motion(code);
       block_update();
       toggle_selection_frame();
       continue;
@@ -144,27 +175,27 @@ int16_t select_block() {
   }
 }
 
-void block_begin() {
+static void block_begin() {
   block_selected = 1;
   block_anchor_x = cursor_x;
   block_anchor_y = cursor_y;
   block_rect = {cursor_x, cursor_y, cursor_x, cursor_y};
 }
 
-void block_update() {
+static void block_update() {
   block_rect.x0 = cursor_x < block_anchor_x ? cursor_x : block_anchor_x;
   block_rect.x1 = cursor_x < block_anchor_x ? block_anchor_x : cursor_x;
   block_rect.y0 = cursor_y < block_anchor_y ? cursor_y : block_anchor_y;
   block_rect.y1 = cursor_y < block_anchor_y ? block_anchor_y : cursor_y;
 }
 
-void block_frame_hide() {
+static void block_frame_hide() {
   if (!block_selected) return;
   toggle_selection_frame();
   block_selected = 0;
 }
 
-int16_t block_is_set() {
+static int16_t block_is_set() {
   if (block_selected && (block_rect.x0 != block_rect.x1 || block_rect.y0 != block_rect.y1)) {
     return 1;
   }
@@ -174,15 +205,15 @@ int16_t block_is_set() {
 
 // The cursor stands on a corner of the block; bounds that keep the block's
 // distance to every edge admit exactly the places where it fits on the canvas.
-void block_limit_cursor() {
+static void block_limit_cursor() {
   if (!block_is_set()) return;
   cursor_set_bounds(static_cast<int16_t>(cursor_x - block_rect.x0),
                     static_cast<int16_t>(cursor_y - block_rect.y0),
-                    static_cast<int16_t>(cursor_x + CANVAS_DOTS_X - block_rect.x1),
-                    static_cast<int16_t>(cursor_y + CANVAS_DOTS_Y - block_rect.y1));
+                    static_cast<int16_t>(cursor_x + CANVAS_WIDTH - block_rect.x1),
+                    static_cast<int16_t>(cursor_y + CANVAS_HEIGHT - block_rect.y1));
 }
 
-void draw_place_frame(int16_t dx, int16_t dy) {
+static void draw_place_frame(int16_t dx, int16_t dy) {
   const Rect placed = {static_cast<int16_t>(block_rect.x0 + dx),
                        static_cast<int16_t>(block_rect.y0 + dy),
                        static_cast<int16_t>(block_rect.x1 + dx),
@@ -190,17 +221,15 @@ void draw_place_frame(int16_t dx, int16_t dy) {
   draw_block_frame(placed);
 }
 
-int16_t block_fill(int16_t fill) {
-  const uint8_t value = fill != 0 ? 1 : 0;  // also the entry of its title: Delete, Fill
-  bar_show(command_titles[value], empty_row);
-  if (!select_block()) return 1;
+// Fill (value 1) or Delete (value 0), once its title is in the bar.
+static void block_fill(uint8_t value) {
+  if (!select_block()) return;
   pointer_hide();
   for (int16_t y = block_rect.y0; y <= block_rect.y1; ++y) {
     for (int16_t x = block_rect.x0; x <= block_rect.x1; ++x) write_dot(x, y, value);
   }
   pointer_show();
   block_selected = 0;
-  return 1;
 }
 
 // The whole source is read into scratch (and, but for a copy, cleared) before
@@ -233,13 +262,13 @@ static void transfer_dots(TransferMode mode) {
   }
 }
 
-int16_t block_transfer(TransferMode mode) {
+// Copy, Move or a mirror, once its title is in the bar.
+static void block_transfer(TransferMode mode) {
   // The mirrors read no input once the block is selected: they act as if
   // placed at once, where the block is.
   InputCode code = KEY_PLACE;
   const bool placing = mode == TransferMode::copy || mode == TransferMode::move;
-  bar_show(command_titles[static_cast<int16_t>(mode) + FIRST_TRANSFER_TITLE], empty_row);
-  if (!select_block()) return 1;
+  if (!select_block()) return;
   if (placing) {
     bar_show_second_row(place_help);
     block_limit_cursor();
@@ -254,7 +283,7 @@ int16_t block_transfer(TransferMode mode) {
     if (placing) code = get_input();
     if (is_motion(code)) {
       toggle_place_frame();
-      move_cursor_by_motion(code);
+      cursor_move_by_motion(code);
       place_offset_x = static_cast<int16_t>(cursor_x - start_x);
       place_offset_y = static_cast<int16_t>(cursor_y - start_y);
       toggle_place_frame();
@@ -279,11 +308,11 @@ int16_t block_transfer(TransferMode mode) {
   }
 
   block_selected = 0;
-  cursor_set_bounds(0, 0, BOUNDS_BEYOND_X, BOUNDS_BEYOND_Y);
-  return 1;
+  cursor_reset_bounds();
 }
 
 void block_reset_state() {
+  scratch = nullptr;
   block_anchor_x = 0;
   block_anchor_y = 0;
   block_rect = {0, 0, 0, 0};

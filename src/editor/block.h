@@ -3,26 +3,17 @@
 #pragma once
 #include <cstdint>
 
-#include "gfx/display.h"
+inline constexpr uint32_t SCRATCH_BYTES = 20000;
 
-enum class TransferMode : int16_t { copy = 0, move = 1, h_mirror = 2, v_mirror = 3 };
+// The dots of a block in transfer: obtained once at start by scratch_alloc;
+// tests and benchmarks may point it at their own buffer.
+extern uint8_t* scratch;
+int16_t scratch_alloc();  // 1 when the DOS heap gave the buffer
 
-extern int16_t block_anchor_x;
-extern int16_t block_anchor_y;
-extern Rect block_rect;  // both corners inclusive, normalised
+// Set while a selection frame stands on the screen; every command ends with
+// none, which the tests check.
 extern uint16_t block_selected;
-extern int16_t place_offset_x;
-extern int16_t place_offset_y;
 
-int16_t edit_menu();
-int16_t select_block();  // 1 when ended with Enter or E, 0 on Esc
-void block_begin();
-void block_update();
-void block_frame_hide();
-int16_t block_is_set();
-void block_limit_cursor();
-void draw_place_frame(int16_t dx, int16_t dy);
-int16_t block_fill(int16_t fill);
-int16_t block_transfer(TransferMode mode);
+int16_t edit_menu();  // 0 when left with Esc
 
-void block_reset_state();  // the module's start values
+void block_reset_state();  // the module's start values (the buffer forgotten)

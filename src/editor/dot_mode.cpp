@@ -1,15 +1,16 @@
 // Dot mode: sets and clears the dot under the editing cursor with keys, and
-// draws or erases freehand trails while a mouse button is held. Owns no state
-// between runs; changes the canvas (app/main.h) and its picture (editor/grid.h).
+// draws or erases freehand trails while a mouse button is held. Owns the
+// rb_dot_off setting (set by the configuration) and no state between runs;
+// changes the canvas (font/font.h) and its picture (editor/grid.h).
 #include "editor/dot_mode.h"
 
-#include "app/config.h"
-#include "app/main.h"
 #include "editor/grid.h"
 #include "font/font.h"
 #include "input/events.h"
 #include "input/mouse.h"
 #include "ui/bar.h"
+
+uint8_t rb_dot_off = 0;
 
 static const char dot_title[] = "Dot";
 static const char dot_help[] = "on:[Enter] or [Z]   off:[Shift]+[Enter] or [X]";
@@ -38,10 +39,6 @@ static void mark_cursor_dot(bool on) {
   pointer_show();
 }
 
-static InputCode upper_case(InputCode code) {
-  return (code >= 'a' && code <= 'z') ? static_cast<InputCode>(code - ('a' - 'A')) : code;
-}
-
 // A drag draws only at a dot it has not just drawn, so holding still changes
 // nothing while moving back onto an earlier dot of the drag draws it again.
 struct DragDot {
@@ -61,11 +58,8 @@ int16_t dot_mode() {
   bool done = false;
   while (!done) {
     InputCode code = get_input();
-    if ((code & MOTION_MARKERS) == MOTION_MARKERS) {
-      int16_t dx = 0;
-      int16_t dy = 0;
-      decode_motion(code, dx, dy);
-      cursor_move_by(dx, dy);
+    if (is_motion(code)) {
+      cursor_move_by_motion(code);
       continue;
     }
     code = upper_case(code);
@@ -117,3 +111,5 @@ int16_t dot_mode() {
   }
   return 0;
 }
+
+void dot_mode_reset_state() { rb_dot_off = 0; }

@@ -1,21 +1,23 @@
 // The editing view: the magnified grid with its labels, the actual-size preview,
 // single dots and the XOR block frame, and the editing cursor with its bounds.
-// Reads the canvas (app/main.h) but never writes it; the pointer marks the cursor.
+// Reads the canvas (font/font.h) but never writes it; the pointer marks the cursor.
 #include "editor/grid.h"
 
-#include "app/main.h"
 #include "font/font.h"
 #include "gfx/bitmap.h"
 #include "gfx/draw.h"
 #include "gfx/text.h"
 #include "input/mouse.h"
+#include "ui/bar.h"
 
 // A 3 x 3 square of set pixels: width and height 3, three rows of 0xE0.
-const uint8_t dot_image[4 + 3] = {3, 0, 3, 0, 0xE0, 0xE0, 0xE0};
-const char hex_digits[16] = {'0', '1', '2', '3', '4', '5', '6', '7',
-                             '8', '9', 'A', 'B', 'C', 'D', 'E', 'F'};
+static const uint8_t dot_image[4 + 3] = {3, 0, 3, 0, 0xE0, 0xE0, 0xE0};
+static const char hex_digits[16] = {'0', '1', '2', '3', '4', '5', '6', '7',
+                                    '8', '9', 'A', 'B', 'C', 'D', 'E', 'F'};
 
-static constexpr int16_t GLYPH_DOTS = 8;    // dots across and down a glyph cell
+// A glyph cell is as many dots across as down.
+static_assert(GLYPH_WIDTH == GLYPH_HEIGHT);
+static constexpr int16_t GLYPH_DOTS = GLYPH_WIDTH;
 static constexpr int16_t DOT_PITCH_PX = 4;  // grid pixels per dot
 static constexpr int16_t CELL_PITCH_PX = GLYPH_DOTS * DOT_PITCH_PX;
 static constexpr int16_t GRID_LEFT_PX = 20;
@@ -26,7 +28,7 @@ static constexpr int16_t DOT_CENTRE_OFFSET_PX = 2;
 static constexpr int16_t PREVIEW_LEFT_PX = 20;
 static constexpr int16_t PREVIEW_TOP_PX = 30;
 static constexpr int16_t PREVIEW_ROW_GAP_PX = 4;  // blank rows between glyph rows
-static constexpr int16_t EDITOR_TOP_PX = 20;
+static constexpr int16_t EDITOR_TOP_PX = BAR_BOTTOM + 1;
 static constexpr int16_t COLUMN_LABEL_X_PX = 32;
 static constexpr int16_t COLUMN_LABEL_Y_PX = 140;
 static constexpr int16_t ROW_LABEL_X_PX = 10;
@@ -36,9 +38,10 @@ static constexpr uint16_t BACKGROUND_COLOR = 0;
 
 int16_t cursor_x = 0;
 int16_t cursor_y = 0;
-Rect cursor_bounds = {0, 0, GLYPH_DOTS* glyph_columns, GLYPH_DOTS* glyph_rows};
+Rect cursor_bounds = {0, 0, CANVAS_WIDTH, CANVAS_HEIGHT};
 
-void dot_to_screen(int16_t x, int16_t y, int16_t& sx, int16_t& sy) {
+// The centre pixel of a dot in the grid.
+static void dot_to_screen(int16_t x, int16_t y, int16_t& sx, int16_t& sy) {
   sx = static_cast<int16_t>(DOT_PITCH_PX * x + GRID_LEFT_PX + DOT_CENTRE_OFFSET_PX);
   sy = static_cast<int16_t>(DOT_PITCH_PX * y + GRID_TOP_PX + DOT_CENTRE_OFFSET_PX);
 }
@@ -57,10 +60,10 @@ void draw_dot_on(int16_t x, int16_t y) { draw_dot(x, y, dot_color); }
 
 void draw_dot_off(int16_t x, int16_t y) { draw_dot(x, y, BACKGROUND_COLOR); }
 
-void draw_all_dots() {
-  for (int16_t y = 0; y < GLYPH_DOTS * glyph_rows; ++y) {
+static void draw_all_dots() {
+  for (int16_t y = 0; y < CANVAS_HEIGHT; ++y) {
     const uint8_t* row = canvas + y * CANVAS_STRIDE;
-    for (int16_t x = 0; x < GLYPH_DOTS * glyph_columns; ++x) {
+    for (int16_t x = 0; x < CANVAS_WIDTH; ++x) {
       if (row[x] != 0) draw_dot_on(x, y);
     }
   }
@@ -71,36 +74,36 @@ void draw_all_dots() {
 int16_t draw_grid() {
   const int16_t left = GRID_LEFT_PX;
   const int16_t top = GRID_TOP_PX;
-  const int16_t right = left + CELL_PITCH_PX * glyph_columns;
-  const int16_t bottom = top + CELL_PITCH_PX * glyph_rows;
+  const int16_t right = left + CELL_PITCH_PX * CANVAS_CELLS_X;
+  const int16_t bottom = top + CELL_PITCH_PX * CANVAS_CELLS_Y;
 
-  for (int16_t gx = 0; gx < glyph_columns; ++gx) {
+  for (int16_t gx = 0; gx < CANVAS_CELLS_X; ++gx) {
     for (int16_t k = 1; k < GLYPH_DOTS; ++k) {
       gr_vline(static_cast<int16_t>(left + CELL_PITCH_PX * gx + DOT_PITCH_PX * k), top, bottom,
                grid_minor_color, GR_REPLACE);
     }
   }
-  for (int16_t gy = 0; gy < glyph_rows; ++gy) {
+  for (int16_t gy = 0; gy < CANVAS_CELLS_Y; ++gy) {
     for (int16_t k = 1; k < GLYPH_DOTS; ++k) {
       gr_hline(left, right, static_cast<int16_t>(top + CELL_PITCH_PX * gy + DOT_PITCH_PX * k),
                grid_minor_color, GR_REPLACE);
     }
   }
-  for (int16_t gx = 0; gx <= glyph_columns; ++gx) {
+  for (int16_t gx = 0; gx <= CANVAS_CELLS_X; ++gx) {
     gr_vline(static_cast<int16_t>(left + CELL_PITCH_PX * gx), top, bottom, grid_major_color,
              GR_REPLACE);
   }
-  for (int16_t gy = 0; gy <= glyph_rows; ++gy) {
+  for (int16_t gy = 0; gy <= CANVAS_CELLS_Y; ++gy) {
     gr_hline(left, right, static_cast<int16_t>(top + CELL_PITCH_PX * gy), grid_major_color,
              GR_REPLACE);
   }
 
   gr_set_color(grid_label_color);
-  for (int16_t gx = 0; gx < glyph_columns; ++gx) {
+  for (int16_t gx = 0; gx < CANVAS_CELLS_X; ++gx) {
     gr_putc(static_cast<int16_t>(COLUMN_LABEL_X_PX + CELL_PITCH_PX * gx), COLUMN_LABEL_Y_PX,
             static_cast<uint8_t>(hex_digits[gx]), GR_REPLACE);
   }
-  for (int16_t gy = 0; gy < glyph_rows; ++gy) {
+  for (int16_t gy = 0; gy < CANVAS_CELLS_Y; ++gy) {
     gr_putc(ROW_LABEL_X_PX, static_cast<int16_t>(ROW_LABEL_Y_PX + CELL_PITCH_PX * gy),
             static_cast<uint8_t>(hex_digits[gy + FIRST_ROW_DIGIT]), GR_REPLACE);
   }
@@ -113,6 +116,12 @@ int16_t redraw_editor() {
   draw_all_dots();
   cursor_draw();
   return 1;
+}
+
+void show_editor() {
+  pointer_hide();
+  redraw_editor();
+  pointer_show();
 }
 
 void cursor_draw() {
@@ -138,9 +147,16 @@ void cursor_move_by(int16_t dx, int16_t dy) {
   cursor_move_to(static_cast<int16_t>(cursor_x + dx), static_cast<int16_t>(cursor_y + dy));
 }
 
+void cursor_move_by_motion(InputCode motion) {
+  int16_t dx = 0;
+  int16_t dy = 0;
+  decode_motion(motion, dx, dy);
+  cursor_move_by(dx, dy);
+}
+
 void cursor_set_bounds(int16_t x0, int16_t y0, int16_t x1, int16_t y1) {
-  const int16_t max_x = GLYPH_DOTS * glyph_columns;
-  const int16_t max_y = GLYPH_DOTS * glyph_rows;
+  const int16_t max_x = CANVAS_WIDTH;
+  const int16_t max_y = CANVAS_HEIGHT;
   cursor_bounds.x0 = x0 < 0 ? int16_t{0} : x0;
   cursor_bounds.y0 = y0 < 0 ? int16_t{0} : y0;
   cursor_bounds.x1 = x1 > max_x ? max_x : x1;
@@ -148,7 +164,7 @@ void cursor_set_bounds(int16_t x0, int16_t y0, int16_t x1, int16_t y1) {
 }
 
 void cursor_reset_bounds() {
-  cursor_bounds = {0, 0, GLYPH_DOTS * glyph_columns, GLYPH_DOTS * glyph_rows};
+  cursor_bounds = {0, 0, CANVAS_WIDTH, CANVAS_HEIGHT};
 }
 
 int16_t cursor_home() {

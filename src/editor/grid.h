@@ -4,31 +4,28 @@
 #include <cstdint>
 
 #include "gfx/display.h"
+#include "input/events.h"
 
-inline constexpr int16_t glyph_columns = 16;
-inline constexpr int16_t glyph_rows = 6;
 inline constexpr uint16_t grid_minor_color = 9;
 inline constexpr uint16_t grid_major_color = 10;
 inline constexpr uint16_t dot_color = 14;
 inline constexpr uint16_t grid_label_color = 11;
 inline constexpr uint16_t block_frame_color = 12;
-extern const uint8_t dot_image[4 + 3];
-extern const char hex_digits[16];
 
 extern int16_t cursor_x;
 extern int16_t cursor_y;
 extern Rect cursor_bounds;  // the second corner is exclusive
 
-void dot_to_screen(int16_t x, int16_t y, int16_t& sx, int16_t& sy);  // centre pixel of a dot
 void draw_dot_on(int16_t x, int16_t y);
 void draw_dot_off(int16_t x, int16_t y);
-void draw_all_dots();
 int16_t draw_grid();
 int16_t redraw_editor();  // call with the pointer hidden
+void show_editor();       // redraw_editor with the pointer hidden around it
 
 void cursor_draw();
 void cursor_move_to(int16_t x, int16_t y);  // ignored outside the bounds
 void cursor_move_by(int16_t dx, int16_t dy);
+void cursor_move_by_motion(InputCode motion);  // by the step a motion code carries
 void cursor_set_bounds(int16_t x0, int16_t y0, int16_t x1, int16_t y1);
 void cursor_reset_bounds();
 int16_t cursor_home();

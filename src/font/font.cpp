@@ -1,19 +1,21 @@
-// The packed font image font_data and the conversions between it and the dot
-// canvas. The canvas buffer itself belongs to the application (canvas in
-// app/main.h); this module only defines how the glyph cells are laid out in it.
+// The packed font image font_data, the dot canvas buffer (obtained once from
+// the DOS heap and never freed) and the conversions between the two: how the
+// glyph cells are laid out in the canvas.
 #include "font/font.h"
 
 #include <cstring>
 
-#include "app/main.h"
 #include "gfx/text.h"
+#include "platform/dos_file.h"
 
 uint8_t font_data[FONT_BYTES] = {};
+uint8_t* canvas = nullptr;
 
-static constexpr int GLYPH_ROWS = 8;           // pixel rows of a glyph, one byte each
-static constexpr int GLYPH_COLUMNS = 8;        // pixels across a glyph, one bit each
-static constexpr int CELL_COLUMN_MASK = 0x0F;  // glyph number -> cell column (16 across)
-static constexpr int CELL_ROW_SHIFT = 4;       // glyph number -> cell row
+static constexpr int GLYPH_ROWS = GLYPH_HEIGHT;    // pixel rows of a glyph, one byte each
+static constexpr int GLYPH_COLUMNS = GLYPH_WIDTH;  // pixels across a glyph, one bit each
+static constexpr int CELL_COLUMN_MASK = CANVAS_CELLS_X - 1;  // glyph number -> cell column
+static constexpr int CELL_ROW_SHIFT = 4;                     // glyph number -> cell row
+static_assert(1 << CELL_ROW_SHIFT == CANVAS_CELLS_X);
 static constexpr int CELL_ROW_BYTES = GLYPH_ROWS * CANVAS_STRIDE;  // 1024
 static constexpr uint8_t LEFTMOST_PIXEL = 0x80;
 
@@ -25,6 +27,11 @@ static constexpr int FIRST_GLYPH_NUMBER = FONT_FIRST_CODE - CELL_ZERO_CODE;
 // Byte offset of the top-left dot of glyph number j's cell.
 static int cell_offset(int j) {
   return (j >> CELL_ROW_SHIFT) * CELL_ROW_BYTES + (j & CELL_COLUMN_MASK) * GLYPH_COLUMNS;
+}
+
+int16_t canvas_alloc() {
+  canvas = static_cast<uint8_t*>(dos_alloc(CANVAS_BYTES));
+  return canvas != nullptr ? 1 : 0;
 }
 
 void canvas_clear() { std::memset(canvas, 0, CANVAS_BYTES); }
@@ -58,4 +65,7 @@ void canvas_to_font() {
   }
 }
 
-void font_reset_state() { std::memset(font_data, 0, sizeof font_data); }
+void font_reset_state() {
+  std::memset(font_data, 0, sizeof font_data);
+  canvas = nullptr;
+}

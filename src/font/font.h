@@ -1,21 +1,33 @@
 // The packed font image (one bit per pixel, the font file's bytes) and the dot
-// canvas (one byte per dot, 16 x 6 glyph cells of 8 x 8), and the conversions.
+// canvas (one byte per dot, 16 x 6 glyph cells of 8 x 8), their geometry, and
+// the conversions between them.
 #pragma once
 #include <cstdint>
 
+// A glyph: eight rows of eight pixels, one byte a row in the font image.
+inline constexpr int16_t GLYPH_WIDTH = 8;
+inline constexpr int16_t GLYPH_HEIGHT = 8;
 inline constexpr int FONT_GLYPHS = 94;
 inline constexpr int FONT_FIRST_CODE = 0x21;
-inline constexpr int FONT_BYTES = FONT_GLYPHS * 8;  // 752
+inline constexpr int FONT_BYTES = FONT_GLYPHS * GLYPH_HEIGHT;  // 752
+
+// The canvas: 16 x 6 glyph cells, one byte a dot; the buffer is larger than
+// the dots it holds, and all of it is cleared.
+inline constexpr int16_t CANVAS_CELLS_X = 16;
+inline constexpr int16_t CANVAS_CELLS_Y = 6;
+inline constexpr int16_t CANVAS_WIDTH = CANVAS_CELLS_X * GLYPH_WIDTH;    // 128 dots
+inline constexpr int16_t CANVAS_HEIGHT = CANVAS_CELLS_Y * GLYPH_HEIGHT;  // 48 dots
+inline constexpr int CANVAS_STRIDE = CANVAS_WIDTH;                       // bytes per canvas row
 inline constexpr int CANVAS_BYTES = 20000;
-inline constexpr int CANVAS_STRIDE = 128;  // bytes per canvas row
-inline constexpr int CANVAS_WIDTH = 128;   // dots
-inline constexpr int CANVAS_HEIGHT = 48;
 
 extern uint8_t font_data[FONT_BYTES];
+// Obtained once at start by canvas_alloc; tests may point it at their own buffer.
+extern uint8_t* canvas;
 
+int16_t canvas_alloc();  // 1 when the DOS heap gave the buffer
 void canvas_clear();
 void font_load_default();
 void font_to_canvas();
 void canvas_to_font();
 
-void font_reset_state();  // the module's start values
+void font_reset_state();  // the module's start values (the canvas forgotten)

@@ -31,7 +31,13 @@ extern uint16_t macro_wait;
 extern uint8_t macro_table[MACRO_COUNT][MACRO_BYTES];
 
 InputCode get_input();  // one poll; never waits
+// A motion code has both marker bits set; decode_motion splits its step.
+inline bool is_motion(InputCode code) { return (code & MOTION_MARKERS) == MOTION_MARKERS; }
 void decode_motion(InputCode code, int16_t& dx, int16_t& dy);
+// Letters a to z become A to Z; every other code, motion codes too, stays.
+inline InputCode upper_case(InputCode code) {
+  return (code >= 'a' && code <= 'z') ? static_cast<InputCode>(code - ('a' - 'A')) : code;
+}
 void queue_push(InputCode code);  // dropped when the queue is full
 void macro_clear_all();
 int16_t macro_define(int16_t index, const char* text);  // 1 when stored whole

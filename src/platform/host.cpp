@@ -9,15 +9,15 @@ static void no_speaker(uint16_t) {}
 static void no_video_mode(uint8_t) {}
 static int no_shell() { return -1; }
 
-static constexpr HostOps silent_ops = {no_poll, no_delay, no_speaker, no_video_mode, no_shell};
+constexpr HostOps host_silent = {no_poll, no_delay, no_speaker, no_video_mode, no_shell};
 
-static const HostOps* installed = &silent_ops;
+static const HostOps* installed = &host_silent;
 static uint32_t reads_since_poll = 0;
 static uint32_t read_limit = 0;
 static void (*on_read_limit)() = nullptr;
 
 void host_install(const HostOps* ops) {
-  installed = ops != nullptr ? ops : &silent_ops;
+  installed = ops != nullptr ? ops : &host_silent;
   reads_since_poll = 0;
   read_limit = 0;
   on_read_limit = nullptr;

@@ -11,8 +11,11 @@ struct HostOps {
   int (*run_shell)();               // the command interpreter, waited for
 };
 
-// Installs ops (null restores the silent default that does nothing). Also
-// removes any read watch.
+// The silent default: no input, no waiting, no sound, no shell (run_shell
+// gives -1). Tests, benchmarks and fuzzers copy it and replace what they watch.
+extern const HostOps host_silent;
+
+// Installs ops (null restores host_silent). Also removes any read watch.
 void host_install(const HostOps* ops);
 const HostOps& host();
 

@@ -1,13 +1,11 @@
 // The command bar: how every menu and prompt draws into the top two rows, the
 // shared step of the menu loops, the Yes/No question, error messages and the
-// warning tone. Owns the no_beep flag; relies on the graphics library and get_input.
+// warning tone. Owns the no_beep flag (set by the configuration); relies on the
+// graphics library, get_input and the popup.
 #include "ui/bar.h"
 
-#include <cctype>
 #include <cstring>
 
-#include "app/main.h"
-#include "editor/grid.h"
 #include "gfx/display.h"
 #include "gfx/draw.h"
 #include "gfx/text.h"
@@ -27,13 +25,6 @@ static const char* const yes_no_items[] = {"No", "Yes"};
 static const char yes_no_hotkeys[] = "NY";
 static const char error_ack[] = "Hit [Enter].";
 
-static bool is_motion(InputCode code) { return (code & MOTION_MARKERS) == MOTION_MARKERS; }
-
-// Letters count in either case; codes beyond a byte (none but motion codes) pass unchanged.
-static InputCode upper_case(InputCode code) {
-  return code < 0x100 ? static_cast<InputCode>(std::toupper(code)) : code;
-}
-
 // Opens the standard popup under the bar and turns the chosen index into its
 // hotkey letter; a cancelled popup gives 0.
 static InputCode choose_from_popup(int16_t count, const char* const* items, const char* hotkeys) {
@@ -51,23 +42,22 @@ void bar_show(const char* title, const char* second_row, uint16_t title_color) {
   gr_clip_restore();
 }
 
-void bar_show_second_row(const char* text) {
+// Clears the second row and shows text there, and after it at after_x the
+// text after (when not null).
+static void show_second_row(const char* text, const char* after, int16_t after_x) {
   gr_clip_full();
   gr_set_color(BAR_TEXT_COLOR);
   gr_fill_box(0, BAR_ROW2_Y, BAR_RIGHT, BAR_BOTTOM, BAR_BACKGROUND, 0);
   gr_puts(0, BAR_ROW2_Y, text, GR_REPLACE);
+  if (after != nullptr) gr_puts(after_x, BAR_ROW2_Y, after, GR_REPLACE);
   gr_clip_restore();
 }
 
+void bar_show_second_row(const char* text) { show_second_row(text, nullptr, 0); }
+
 InputCode menu_read_command(int16_t count, const char* const* items, const char* hotkeys) {
   InputCode code = get_input();
-  if (is_motion(code)) {
-    int16_t dx = 0;
-    int16_t dy = 0;
-    decode_motion(code, dx, dy);
-    cursor_move_by(dx, dy);
-    return 0;
-  }
+  if (is_motion(code)) return code;
   if (code == KEY_ENTER) code = choose_from_popup(count, items, hotkeys);
   return upper_case(code);
 }
@@ -75,22 +65,15 @@ InputCode menu_read_command(int16_t count, const char* const* items, const char*
 int16_t ask_yes_no(const char* question) {
   bar_show(question, yes_no_row);
   for (;;) {
-    InputCode code = get_input();
-    if (code == KEY_ENTER) code = choose_from_popup(2, yes_no_items, yes_no_hotkeys);
-    code = upper_case(code);
+    const InputCode code = menu_read_command(2, yes_no_items, yes_no_hotkeys);
     if (code == KEY_ESC || code == 'N') return 0;
     if (code == 'Y') return 1;
   }
 }
 
 InputCode show_error(const char* message) {
-  int16_t x = static_cast<int16_t>(CELL_PX * std::strlen(message) + ERROR_ACK_GAP_PX);
-  gr_clip_full();
-  gr_set_color(BAR_TEXT_COLOR);
-  gr_fill_box(0, BAR_ROW2_Y, BAR_RIGHT, BAR_BOTTOM, BAR_BACKGROUND, 0);
-  gr_puts(0, BAR_ROW2_Y, message, GR_REPLACE);
-  gr_puts(x, BAR_ROW2_Y, error_ack, GR_REPLACE);
-  gr_clip_restore();
+  const int16_t x = static_cast<int16_t>(CELL_PX * std::strlen(message) + ERROR_ACK_GAP_PX);
+  show_second_row(message, error_ack, x);
   beep();
   for (;;) {
     InputCode code = get_input();

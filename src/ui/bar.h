@@ -10,8 +10,9 @@ inline constexpr int16_t BAR_BOTTOM = 19;
 inline constexpr int16_t BAR_TITLE_Y = 0;
 inline constexpr int16_t BAR_ROW2_Y = 10;
 inline constexpr int16_t BAR_TEXT_COLOR = 15;
+// The menus' popups open at the left edge just under the bar.
 inline constexpr int16_t POPUP_X = 0;
-inline constexpr int16_t POPUP_Y = 20;
+inline constexpr int16_t POPUP_Y = BAR_BOTTOM + 1;
 
 extern uint16_t no_beep;
 
@@ -20,9 +21,9 @@ void bar_show(const char* title, const char* second_row, uint16_t title_color = 
 // Second row only: clears y 10..19 and shows the text; the title row stays.
 void bar_show_second_row(const char* text);
 
-// One poll of a menu loop: a motion code moves the editing cursor (result 0),
-// Enter opens the menu's popup and gives the chosen item's hotkey (0 when
-// cancelled); the result is upper-cased.
+// One poll of a menu loop: Enter opens the menu's popup and gives the chosen
+// item's hotkey (0 when cancelled); letters are upper-cased, and a motion code
+// comes back as it is, for the caller to move the editing cursor by.
 InputCode menu_read_command(int16_t count, const char* const* items, const char* hotkeys);
 
 int16_t ask_yes_no(const char* question);  // 1 yes, 0 no

@@ -1,9 +1,9 @@
 // The popup list menu: saves the screen under a framed list below the command
 // bar, lets the user move a highlight bar (scrolling when the list is longer than
-// its rows) or pick a hotkey, and puts the screen back. Keeps nothing between calls.
+// its rows) or pick a hotkey, and puts the screen back. Owns save_under, the
+// buffer the menus save the screen in; keeps nothing else between calls.
 #include "ui/popup.h"
 
-#include <cctype>
 #include <cstring>
 
 #include "gfx/display.h"
@@ -11,6 +11,9 @@
 #include "gfx/image.h"
 #include "gfx/text.h"
 #include "input/events.h"
+#include "platform/dos_file.h"
+
+uint8_t* save_under = nullptr;
 
 static constexpr uint16_t POPUP_TEXT_COLOR = 15;
 static constexpr uint16_t POPUP_FRAME_COLOR = 9;
@@ -140,7 +143,7 @@ int16_t popup_menu(int16_t count, const char* const* items, int16_t visible_rows
       result = -1;
       break;
     } else if (hotkeys != nullptr) {
-      int key = code < 0x100 ? std::toupper(code) : code;
+      const InputCode key = upper_case(code);
       int16_t i = 0;
       while (i < count && static_cast<uint8_t>(hotkeys[i]) != key) ++i;
       if (i < count) {
@@ -151,6 +154,11 @@ int16_t popup_menu(int16_t count, const char* const* items, int16_t visible_rows
   }
   gr_put_image(g.x0, g.y0, save_buffer);
   return result;
+}
+
+int16_t save_under_alloc() {
+  save_under = static_cast<uint8_t*>(dos_alloc(SAVE_UNDER_BYTES));
+  return save_under != nullptr ? 1 : 0;
 }
 
 int16_t max_item_length(int16_t count, const char* const* items) {
@@ -170,3 +178,5 @@ void draw_double_frame(int16_t x0, int16_t y0, int16_t x1, int16_t y1) {
                static_cast<int16_t>(x1 - 3), static_cast<int16_t>(y1 - 1), POPUP_FRAME_COLOR,
                GR_REPLACE);
 }
+
+void popup_reset_state() { save_under = nullptr; }

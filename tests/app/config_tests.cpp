@@ -10,6 +10,7 @@
 
 #include "app/config.h"
 #include "app/pixor_run.h"
+#include "editor/dot_mode.h"
 #include "input/mouse.h"
 #include "support/state.h"
 #include "ui/bar.h"

@@ -34,11 +34,11 @@ void guard_poll() {
   ++polls_after_script;
   if (!bios_kbd_available()) bios_kbd_push(ESC_KEY_WORD);
 }
-void no_delay(uint32_t) {}
-void no_speaker(uint16_t) {}
-void no_video_mode(uint8_t) {}
-int no_shell() { return 0; }
-const HostOps guard_host = {guard_poll, no_delay, no_speaker, no_video_mode, no_shell};
+const HostOps guard_host = [] {
+  HostOps ops = host_silent;
+  ops.poll = guard_poll;
+  return ops;
+}();
 
 InputCode motion(int dx, int dy) {
   return static_cast<InputCode>(MOTION_MARKERS | (dx & 0x7F) << 8 | (dy & 0x7F));

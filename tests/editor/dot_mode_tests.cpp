@@ -77,9 +77,11 @@ void apply_next_poll() {
   if (p.key != 0) bios_kbd_push(p.key);
 }
 
-const HostOps step_host = {
-    apply_next_poll, [](uint32_t) {}, [](uint16_t) {}, [](uint8_t) {}, [] { return 0; },
-};
+const HostOps step_host = [] {
+  HostOps ops = host_silent;
+  ops.poll = apply_next_poll;
+  return ops;
+}();
 
 int16_t set_dot_count() {
   int16_t n = 0;

@@ -18,15 +18,15 @@ namespace {
 namespace fs = std::filesystem;
 
 int shell_runs = 0;
-void no_poll() {}
-void no_delay(uint32_t) {}
-void no_speaker(uint16_t) {}
-void no_mode(uint8_t) {}
 int counted_shell() {
   ++shell_runs;
   return 42;
 }
-constexpr HostOps shell_host = {no_poll, no_delay, no_speaker, no_mode, counted_shell};
+const HostOps shell_host = [] {
+  HostOps ops = host_silent;
+  ops.run_shell = counted_shell;
+  return ops;
+}();
 
 TEST(dos_exec, runs_the_hosts_shell_for_command_com_alone) {
   host_install(&shell_host);

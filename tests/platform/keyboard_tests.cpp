@@ -16,11 +16,11 @@ void counting_poll() {
   if (polls == key_at_poll) bios_kbd_push(0x1E61);
   bios_kbd_set_shift(static_cast<uint8_t>(polls & KBD_CTRL));
 }
-void no_delay(uint32_t) {}
-void no_speaker(uint16_t) {}
-void no_mode(uint8_t) {}
-int no_shell() { return 0; }
-constexpr HostOps counting_host = {counting_poll, no_delay, no_speaker, no_mode, no_shell};
+const HostOps counting_host = [] {
+  HostOps ops = host_silent;
+  ops.poll = counting_poll;
+  return ops;
+}();
 
 // An empty keyboard fed by the counting host, put back to the silent host after.
 struct CountingHost {

@@ -123,11 +123,11 @@ void note_mode(uint8_t mode) {
   reported_mode = mode;
   ++mode_reports;
 }
-void no_poll() {}
-void no_delay(uint32_t) {}
-void no_speaker(uint16_t) {}
-int no_shell() { return 0; }
-constexpr HostOps MODE_WATCHING_HOST = {no_poll, no_delay, no_speaker, note_mode, no_shell};
+const HostOps MODE_WATCHING_HOST = [] {
+  HostOps ops = host_silent;
+  ops.video_mode = note_mode;
+  return ops;
+}();
 
 // Leaves every register and all of memory dirty.
 void dirty_adapter() {

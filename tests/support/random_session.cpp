@@ -245,7 +245,7 @@ void (*headless_poll)() = nullptr;
 int first_bad_canvas_byte() {
   if (canvas == nullptr) return -1;
   constexpr uint64_t HIGH_BITS = 0xFEFEFEFEFEFEFEFEull;
-  for (uint32_t offset = 0; offset < CANVAS_BUFFER_BYTES; offset += 8) {
+  for (uint32_t offset = 0; offset < CANVAS_BYTES; offset += 8) {
     uint64_t word = 0;
     std::memcpy(&word, canvas + offset, sizeof word);
     if ((word & HIGH_BITS) == 0) continue;

@@ -21,6 +21,7 @@
 
 #include "app/main.h"
 #include "editor/grid.h"
+#include "font/font.h"
 #include "gfx/display.h"
 #include "gfx/text.h"
 #include "platform/vga.h"

@@ -5,15 +5,18 @@
 #include <cstring>
 
 #include "app/main.h"
+#include "editor/block.h"
+#include "font/font.h"
 #include "platform/dos_file.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
 #include "platform/vga.h"
+#include "ui/popup.h"
 
 namespace {
-uint8_t test_canvas[CANVAS_BUFFER_BYTES];
-uint8_t test_scratch[SCRATCH_BUFFER_BYTES];
+uint8_t test_canvas[CANVAS_BYTES];
+uint8_t test_scratch[SCRATCH_BYTES];
 uint8_t test_save_under[SAVE_UNDER_BYTES];
 }  // namespace
 

@@ -50,7 +50,9 @@ TEST(bar_show_second_row, leaves_the_title_row) {
   EXPECT_EQ(gr_get_clip_top(), 20);
 }
 
-TEST(menu_read_command, moves_the_cursor_opens_the_popup_and_upper_cases) {
+// Motion codes come back whole, for the menu to move the cursor by; the bar
+// itself never moves it.
+TEST(menu_read_command, gives_motion_back_opens_the_popup_and_upper_cases) {
   const char* const items[] = {"File", "Dot", "Edit", "Option"};
   struct Case {
     const char* what;
@@ -60,8 +62,8 @@ TEST(menu_read_command, moves_the_cursor_opens_the_popup_and_upper_cases) {
   };
   const std::vector<Case> cases = {
       {"nothing", {Key{K_IDLE}}, 0, 0, 0},
-      {"Right", {Key{K_RIGHT}}, 0, 1, 0},
-      {"Down", {Key{K_DOWN}}, 0, 0, 1},
+      {"Right", {Key{K_RIGHT}}, MOTION_RIGHT, 0, 0},
+      {"Down", {Key{K_DOWN}}, MOTION_DOWN, 0, 0},
       {"Enter, Down, Enter", {Key{K_ENTER}, Key{K_DOWN}, Key{K_ENTER}}, 'D', 0, 0},
       {"Enter, hotkey o", {Key{K_ENTER}, ch('o')}, 'O', 0, 0},
       {"Enter, Esc", {Key{K_ENTER}, Key{K_ESC}}, 0, 0, 0},

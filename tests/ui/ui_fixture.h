@@ -80,11 +80,13 @@ inline void poll_host() {
 inline void record_delay(uint32_t ms) { host_events.push_back({HostCall::delay, ms}); }
 inline void record_speaker(uint16_t hz) { host_events.push_back({HostCall::speaker, hz}); }
 
-inline void ignore_video_mode(uint8_t) {}
-inline int no_shell() { return 0; }
-
-inline const HostOps test_host{poll_host, record_delay, record_speaker, ignore_video_mode,
-                               no_shell};
+inline const HostOps test_host = [] {
+  HostOps ops = host_silent;
+  ops.poll = poll_host;
+  ops.delay_ms = record_delay;
+  ops.speaker = record_speaker;
+  return ops;
+}();
 
 using Planes = std::array<std::vector<uint8_t>, VGA_PLANES>;
 

@@ -1,19 +1,19 @@
-// The File menu: loading and saving 752-byte font files, the DOS shell, Quit and
-// Initialize. Owns file_name; works on font_data and the canvas through the DOS
-// file services, so that neither a failed save nor a failed load loses a font.
-#include "font/file_menu.h"
+// The File menu: loading and saving font files, the DOS shell, Quit and
+// Initialize. Owns file_name; reads and writes the font through font/font_file.h,
+// so that neither a failed save nor a failed load loses a font, and tells the
+// user what went wrong.
+#include "app/file_menu.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "app/main.h"
 #include "editor/grid.h"
 #include "font/font.h"
+#include "font/font_file.h"
 #include "gfx/display.h"
 #include "input/events.h"
 #include "input/mouse.h"
 #include "platform/dos_exec.h"
-#include "platform/dos_file.h"
 #include "ui/bar.h"
 #include "ui/input_line.h"
 
@@ -43,7 +43,7 @@ static constexpr int MESSAGE_BYTES = sizeof OVERWRITE_FORMAT - sizeof "%s" + FIL
 
 static void upcase_file_name() {
   for (char* p = file_name; *p != '\0'; ++p) {
-    if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
+    *p = static_cast<char>(upper_case(static_cast<uint8_t>(*p)));
   }
 }
 
@@ -67,59 +67,36 @@ static int16_t ask_file_name(const char* title) {
 int16_t file_load() {
   if (file_name[0] == '\0' && ask_file_name("Load") == -1) return 0;
   upcase_file_name();
-  const DosHandle file = dos_open(file_name, DosOpenMode::read_binary);
-  if (file == DOS_NO_HANDLE) {
-    show_file_error(NOT_OPENED_FORMAT);
-    return 0;
+  switch (font_file_read(file_name)) {
+    case FontFileResult::ok:
+      return 1;
+    case FontFileResult::not_opened:
+      show_file_error(NOT_OPENED_FORMAT);
+      return 0;
+    default:
+      show_file_error(READ_ERROR_FORMAT);
+      return 0;
   }
-  // The bytes are read aside first, so a short file leaves the font being
-  // edited as it was.
-  uint8_t incoming[FONT_BYTES];
-  int32_t total = 0;
-  while (total < FONT_BYTES) {
-    const int32_t got = dos_read(file, incoming + total, static_cast<uint16_t>(FONT_BYTES - total));
-    if (got <= 0) break;
-    total += got;
-  }
-  dos_close(file);
-  if (total != FONT_BYTES) {
-    show_file_error(READ_ERROR_FORMAT);
-    return 0;
-  }
-  canvas_clear();
-  std::memcpy(font_data, incoming, FONT_BYTES);
-  font_to_canvas();
-  return 1;
 }
 
 int16_t file_save() {
   if (ask_file_name("Save") == -1) return 0;
   upcase_file_name();
-  const DosHandle existing = dos_open(file_name, DosOpenMode::read_binary);
-  if (existing != DOS_NO_HANDLE) {
-    dos_close(existing);
+  if (font_file_exists(file_name)) {
     char question[MESSAGE_BYTES];
     std::snprintf(question, sizeof question, OVERWRITE_FORMAT, file_name);
     if (ask_yes_no(question) == 0) return 0;
   }
-  const DosHandle file = dos_create(file_name);
-  if (file == DOS_NO_HANDLE) {
-    show_file_error(OPEN_ERROR_FORMAT);
-    return 0;
+  switch (font_file_write(file_name)) {
+    case FontFileResult::ok:
+      return 1;
+    case FontFileResult::not_created:
+      show_file_error(OPEN_ERROR_FORMAT);
+      return 0;
+    default:
+      show_file_error(WRITE_ERROR_FORMAT);
+      return 0;
   }
-  canvas_to_font();
-  // The new file replaces the old one only when it was written and closed
-  // whole; otherwise it is removed and the old file stays as it was.
-  if (dos_write(file, font_data, FONT_BYTES) != FONT_BYTES) {
-    dos_discard(file);
-    show_file_error(WRITE_ERROR_FORMAT);
-    return 0;
-  }
-  if (dos_close(file) != 0) {
-    show_file_error(WRITE_ERROR_FORMAT);
-    return 0;
-  }
-  return 1;
 }
 
 int16_t shell_to_dos() {
@@ -177,6 +154,10 @@ int16_t file_menu() {
       redraw = 0;
     }
     const InputCode code = menu_read_command(FILE_ITEM_COUNT, FILE_ITEMS, FILE_HOTKEYS);
+    if (is_motion(code)) {
+      cursor_move_by_motion(code);
+      continue;
+    }
     if (run_command(code, leave, result)) redraw = 1;
   }
   return result;

@@ -18,7 +18,7 @@
 
 #include "app/main.h"
 #include "editor/grid.h"
-#include "font/file_menu.h"
+#include "app/file_menu.h"
 #include "font/font.h"
 #include "gfx/display.h"
 #include "gfx/text.h"
@@ -339,6 +339,15 @@ TEST_F(FileMenu, menu_load_always_prompts_with_an_empty_field) {
   EXPECT_EQ(file_menu(), 0);
   EXPECT_STREQ(file_name, "B.FNT");
   EXPECT_EQ(current_font(), pattern_font(11));
+  EXPECT_TRUE(editor_area_matches_redraw());
+  EXPECT_TRUE(text_at(0, 0, "File"));
+}
+
+TEST_F(FileMenu, arrow_keys_move_the_cursor_and_leave_the_bar_as_it_is) {
+  start("key Right\nkey Right\nkey Down\nkey Esc\n");
+  EXPECT_EQ(file_menu(), 0);
+  EXPECT_EQ(cursor_x, 2);
+  EXPECT_EQ(cursor_y, 1);
   EXPECT_TRUE(editor_area_matches_redraw());
   EXPECT_TRUE(text_at(0, 0, "File"));
 }

@@ -1,7 +1,7 @@
 // The Option menu and the mouse speed dialog, driven by a host whose poll feeds
 // one scripted step whenever the BIOS keyboard is empty; pictures of the bar
 // are compared with the same texts drawn by hand.
-#include "input/option.h"
+#include "app/option.h"
 
 #include <gtest/gtest.h>
 
@@ -65,11 +65,11 @@ void feed_poll() {
     mouse_driver_motion(s.mx, s.my);
 }
 
-void no_delay(uint32_t) {}
-void no_speaker(uint16_t) {}
-void no_mode(uint8_t) {}
-int no_shell() { return 0; }
-const HostOps feeding_host = {feed_poll, no_delay, no_speaker, no_mode, no_shell};
+const HostOps feeding_host = [] {
+  HostOps ops = host_silent;
+  ops.poll = feed_poll;
+  return ops;
+}();
 
 void start(int16_t speed, std::vector<Step> steps) {
   reset_program_state();

@@ -1,19 +1,15 @@
 // The Option menu and its mouse speed dialog, drawn in the command bar. Owns no
-// state between calls; relies on the bar and the popup of ui/, get_input and
-// mouse_speed, and the save_under buffer of the application.
-#include "input/option.h"
+// state between calls; relies on the bar's menu step, get_input and mouse_speed.
+#include "app/option.h"
 
-#include <cctype>
 #include <cstdio>
 
-#include "app/main.h"
 #include "gfx/display.h"
 #include "gfx/draw.h"
 #include "gfx/text.h"
 #include "input/events.h"
 #include "input/mouse.h"
 #include "ui/bar.h"
-#include "ui/popup.h"
 
 static const char* const option_items[] = {"Mouse speed"};
 static constexpr int16_t OPTION_ITEM_COUNT = 1;
@@ -27,14 +23,6 @@ static constexpr int16_t SPEED_VALUE_BOTTOM = 9;
 static constexpr uint16_t BAR_BACKGROUND = 0;
 static constexpr uint16_t REPLACE_BOX = 0;
 
-static bool is_motion(InputCode code) { return (code & MOTION_MARKERS) == MOTION_MARKERS; }
-
-// Only character codes are upper-cased; motion codes pass unchanged.
-static InputCode upper(InputCode code) {
-  if (code > 0xFF) return code;
-  return static_cast<InputCode>(std::toupper(code));
-}
-
 int16_t option_menu() {
   bool redraw = true;
   for (;;) {
@@ -42,13 +30,8 @@ int16_t option_menu() {
       bar_show("Option", "Mouse_speed");
       redraw = false;
     }
-    InputCode code = get_input();
-    if (code == KEY_ENTER) {
-      const int16_t i = popup_menu(OPTION_ITEM_COUNT, option_items, OPTION_ITEM_COUNT, POPUP_X,
-                                   POPUP_Y, save_under, option_hotkeys);
-      code = i >= 0 ? static_cast<InputCode>(option_hotkeys[i]) : 0;
-    }
-    code = upper(code);
+    // The editing cursor stays where it is: motion codes are dropped here.
+    const InputCode code = menu_read_command(OPTION_ITEM_COUNT, option_items, option_hotkeys);
     if (code == KEY_ESC) return 1;
     if (code == 'M') {
       redraw = true;
