@@ -48,38 +48,46 @@ const char TITLE_FREE[] = "Pixor - click to capture the mouse";
 const char TITLE_CAPTURED[] = "Pixor - Ctrl+F10 releases the mouse";
 const char QUIT_QUESTION[] = "Quit Pixor? Changes not saved are lost.";
 
-SDL_Window* window = nullptr;
-SDL_Renderer* renderer = nullptr;
-SDL_Texture* texture = nullptr;
-int texture_w_px = 0;
-int texture_h_px = 0;
+// Everything the host remembers, in one place, so that sdl_host_close puts it
+// all back to its start values with one assignment.
+struct SdlHost {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  int texture_w_px = 0;
+  int texture_h_px = 0;
+
+  bool window_shown = false;
+  bool frame_stale = true;  // the window needs drawing even if video memory is unchanged
+  uint32_t shown_generation = 0;
+  uint64_t last_present_ms = 0;
+  uint64_t frame_interval_ms = 1000 / DEFAULT_REFRESH_HZ;
+  int empty_polls = 0;
+
+  bool captured = false;
+  uint8_t swallowed_button = 0;  // SDL button whose release belongs to the capturing click
+  bool button_down[2] = {false, false};
+  int carry_x = 0;  // host motion not yet worth a whole VGA pixel
+  int carry_y = 0;
+
+  // A printable key without Ctrl or the left Alt leaves its character to the
+  // text event that follows it, so that other layouts type what their keys show.
+  bool text_follows = false;
+  SDL_Scancode held_key = SDL_SCANCODE_UNKNOWN;
+  uint16_t held_word = 0;
+  uint64_t next_repeat_ms = 0;
+
+  bool audio_tried = false;
+  SDL_AudioDeviceID audio_device = 0;
+  int audio_rate_hz = AUDIO_RATE_HZ;
+  // Shared with the audio thread, always through std::atomic_ref.
+  alignas(std::atomic_ref<uint32_t>::required_alignment) uint32_t tone_hz = 0;
+  uint32_t tone_phase = 0;  // owned by the audio thread while the device is open
+};
+SdlHost sdl;
+
+// The picture in RGB for the texture: scratch, rewritten whole by each frame.
 uint32_t frame_rgb[MAX_WIDTH_PX * MAX_HEIGHT_PX];
-
-bool window_shown = false;
-bool frame_stale = true;  // the window needs drawing even if video memory is unchanged
-uint32_t shown_generation = 0;
-uint64_t last_present_ms = 0;
-uint64_t frame_interval_ms = 1000 / DEFAULT_REFRESH_HZ;
-int empty_polls = 0;
-
-bool captured = false;
-uint8_t swallowed_button = 0;  // SDL button whose release belongs to the capturing click
-bool button_down[2] = {false, false};
-int carry_x = 0;  // host motion not yet worth a whole VGA pixel
-int carry_y = 0;
-
-// A printable key without Ctrl or the left Alt leaves its character to the text
-// event that follows it, so that other layouts type what their keys show.
-bool text_follows = false;
-SDL_Scancode held_key = SDL_SCANCODE_UNKNOWN;
-uint16_t held_word = 0;
-uint64_t next_repeat_ms = 0;
-
-bool audio_tried = false;
-SDL_AudioDeviceID audio_device = 0;
-int audio_rate_hz = AUDIO_RATE_HZ;
-std::atomic<uint32_t> tone_hz{0};
-uint32_t tone_phase = 0;  // owned by the audio thread
 
 uint64_t now_ms() { return SDL_GetTicks64(); }
 
@@ -179,59 +187,59 @@ int fit_scale(int area_w, int area_h, int w, int h) {
 int window_scale() {
   int w = 0;
   int h = 0;
-  SDL_GetWindowSize(window, &w, &h);
-  return fit_scale(w, h, texture_w_px, texture_h_px);
+  SDL_GetWindowSize(sdl.window, &w, &h);
+  return fit_scale(w, h, sdl.texture_w_px, sdl.texture_h_px);
 }
 
-void set_title() { SDL_SetWindowTitle(window, captured ? TITLE_CAPTURED : TITLE_FREE); }
+void set_title() { SDL_SetWindowTitle(sdl.window, sdl.captured ? TITLE_CAPTURED : TITLE_FREE); }
 
 void capture_mouse(bool on) {
-  if (captured == on) return;
+  if (sdl.captured == on) return;
   SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
-  captured = on;
-  carry_x = 0;
-  carry_y = 0;
+  sdl.captured = on;
+  sdl.carry_x = 0;
+  sdl.carry_y = 0;
   if (!on) {
     for (int b = LEFT_BUTTON; b <= RIGHT_BUTTON; ++b) {
-      if (button_down[b]) mouse_driver_button(b, false);
-      button_down[b] = false;
+      if (sdl.button_down[b]) mouse_driver_button(b, false);
+      sdl.button_down[b] = false;
     }
   }
   set_title();
 }
 
 void stop_typematic() {
-  held_key = SDL_SCANCODE_UNKNOWN;
-  held_word = 0;
+  sdl.held_key = SDL_SCANCODE_UNKNOWN;
+  sdl.held_word = 0;
 }
 
 void press(SDL_Scancode key, uint16_t word) {
   bios_kbd_push(word);
-  held_key = key;
-  held_word = word;
-  next_repeat_ms = now_ms() + TYPEMATIC_DELAY_MS;
+  sdl.held_key = key;
+  sdl.held_word = word;
+  sdl.next_repeat_ms = now_ms() + TYPEMATIC_DELAY_MS;
 }
 
 void run_typematic() {
-  if (held_word == 0) return;
+  if (sdl.held_word == 0) return;
   const uint64_t now = now_ms();
-  while (now >= next_repeat_ms) {
-    next_repeat_ms += TYPEMATIC_PERIOD_MS;
-    if (!bios_kbd_push(held_word)) {
-      next_repeat_ms = now + TYPEMATIC_PERIOD_MS;
+  while (now >= sdl.next_repeat_ms) {
+    sdl.next_repeat_ms += TYPEMATIC_PERIOD_MS;
+    if (!bios_kbd_push(sdl.held_word)) {
+      sdl.next_repeat_ms = now + TYPEMATIC_PERIOD_MS;
       return;
     }
   }
 }
 
 void toggle_full_screen() {
-  const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-  SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-  frame_stale = true;
+  const bool full = (SDL_GetWindowFlags(sdl.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  SDL_SetWindowFullscreen(sdl.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  sdl.frame_stale = true;
 }
 
 void on_key_down(const SDL_KeyboardEvent& key) {
-  text_follows = false;
+  sdl.text_follows = false;
   if (key.repeat) return;  // the typematic repeats held keys at the BIOS rate
   const SDL_Keycode sym = key.keysym.sym;
   const uint16_t mods = key.keysym.mod;
@@ -239,16 +247,16 @@ void on_key_down(const SDL_KeyboardEvent& key) {
     toggle_full_screen();
     return;
   }
-  if (captured && (mods & KMOD_CTRL) && sym == SDLK_F10) {
+  if (sdl.captured && (mods & KMOD_CTRL) && sym == SDLK_F10) {
     capture_mouse(false);
     return;
   }
   // The right Alt is AltGr on most layouts (AltGr+Q types @ on a German
   // keyboard), so with it the text event decides what a printable key types.
   if (is_printable(sym) && !(mods & (KMOD_CTRL | KMOD_LALT))) {
-    text_follows = true;
+    sdl.text_follows = true;
     stop_typematic();
-    held_key = key.keysym.scancode;
+    sdl.held_key = key.keysym.scancode;
     return;
   }
   const uint8_t bits = shift_bits(mods);
@@ -268,29 +276,29 @@ void on_key_down(const SDL_KeyboardEvent& key) {
 }
 
 void on_key_up(const SDL_KeyboardEvent& key) {
-  if (key.keysym.scancode == held_key) stop_typematic();
+  if (key.keysym.scancode == sdl.held_key) stop_typematic();
 }
 
 void on_text(const char* text) {
-  if (!text_follows) return;
+  if (!sdl.text_follows) return;
   for (const char* c = text; *c != '\0'; ++c) {
     if (*c < ' ' || *c > '~') continue;  // the program's character set is ASCII
     uint8_t scan = 0;
     bool shifted = false;
     if (!key_scan_for_char(*c, scan, shifted)) continue;
-    press(held_key, key_word(scan, shifted ? KBD_LEFT_SHIFT : 0));
+    press(sdl.held_key, key_word(scan, shifted ? KBD_LEFT_SHIFT : 0));
   }
 }
 
 void on_motion(int xrel_px, int yrel_px) {
-  if (!captured) return;
+  if (!sdl.captured) return;
   const int scale = window_scale();
-  carry_x += xrel_px;
-  carry_y += yrel_px;
-  const int mickeys_x = carry_x / scale;
-  const int mickeys_y = carry_y / scale;
-  carry_x -= mickeys_x * scale;
-  carry_y -= mickeys_y * scale;
+  sdl.carry_x += xrel_px;
+  sdl.carry_y += yrel_px;
+  const int mickeys_x = sdl.carry_x / scale;
+  const int mickeys_y = sdl.carry_y / scale;
+  sdl.carry_x -= mickeys_x * scale;
+  sdl.carry_y -= mickeys_y * scale;
   if (mickeys_x != 0 || mickeys_y != 0) mouse_driver_motion(mickeys_x, mickeys_y);
 }
 
@@ -301,20 +309,20 @@ int driver_button(uint8_t sdl_button) {
 }
 
 void on_button(uint8_t sdl_button, bool down) {
-  if (!captured) {
+  if (!sdl.captured) {
     if (down) {
       capture_mouse(true);
-      swallowed_button = sdl_button;
+      sdl.swallowed_button = sdl_button;
     }
     return;
   }
-  if (!down && sdl_button == swallowed_button) {
-    swallowed_button = 0;
+  if (!down && sdl_button == sdl.swallowed_button) {
+    sdl.swallowed_button = 0;
     return;
   }
   const int b = driver_button(sdl_button);
-  if (b < 0 || button_down[b] == down) return;
-  button_down[b] = down;
+  if (b < 0 || sdl.button_down[b] == down) return;
+  sdl.button_down[b] = down;
   mouse_driver_button(b, down);
 }
 
@@ -327,7 +335,7 @@ void ask_quit() {
       {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "Cancel"},
   };
   const SDL_MessageBoxData box = {SDL_MESSAGEBOX_WARNING | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT,
-                                  window, "Pixor", QUIT_QUESTION, 2, buttons, nullptr};
+                                  sdl.window, "Pixor", QUIT_QUESTION, 2, buttons, nullptr};
   int chosen = 0;
   if (SDL_ShowMessageBox(&box, &chosen) != 0) {
     std::fprintf(stderr, "pixor: cannot ask before quitting: %s\n", SDL_GetError());
@@ -347,7 +355,7 @@ void on_window_event(const SDL_WindowEvent& event) {
       break;
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_SIZE_CHANGED:
-      frame_stale = true;
+      sdl.frame_stale = true;
       break;
     default:
       break;
@@ -381,29 +389,29 @@ bool pump_events() {
 
 void present() {
   vga_to_rgb(frame_rgb);
-  SDL_UpdateTexture(texture, nullptr, frame_rgb, texture_w_px * int(sizeof frame_rgb[0]));
+  SDL_UpdateTexture(sdl.texture, nullptr, frame_rgb, sdl.texture_w_px * int(sizeof frame_rgb[0]));
   int out_w = 0;
   int out_h = 0;
-  SDL_GetRendererOutputSize(renderer, &out_w, &out_h);
-  const int scale = fit_scale(out_w, out_h, texture_w_px, texture_h_px);
-  const SDL_Rect shown = {(out_w - texture_w_px * scale) / 2, (out_h - texture_h_px * scale) / 2,
-                          texture_w_px * scale, texture_h_px * scale};
-  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-  SDL_RenderClear(renderer);
-  SDL_RenderCopy(renderer, texture, nullptr, &shown);
-  SDL_RenderPresent(renderer);
-  shown_generation = vga_generation();
-  frame_stale = false;
-  last_present_ms = now_ms();
+  SDL_GetRendererOutputSize(sdl.renderer, &out_w, &out_h);
+  const int scale = fit_scale(out_w, out_h, sdl.texture_w_px, sdl.texture_h_px);
+  const SDL_Rect shown = {(out_w - sdl.texture_w_px * scale) / 2, (out_h - sdl.texture_h_px * scale) / 2,
+                          sdl.texture_w_px * scale, sdl.texture_h_px * scale};
+  SDL_SetRenderDrawColor(sdl.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(sdl.renderer);
+  SDL_RenderCopy(sdl.renderer, sdl.texture, nullptr, &shown);
+  SDL_RenderPresent(sdl.renderer);
+  sdl.shown_generation = vga_generation();
+  sdl.frame_stale = false;
+  sdl.last_present_ms = now_ms();
 }
 
 bool frame_pending() {
-  return window_shown && (frame_stale || vga_generation() != shown_generation);
+  return sdl.window_shown && (sdl.frame_stale || vga_generation() != sdl.shown_generation);
 }
 
 // Presents a changed picture unless one was presented within this refresh.
 bool present_if_due() {
-  if (!frame_pending() || now_ms() - last_present_ms < frame_interval_ms) return false;
+  if (!frame_pending() || now_ms() - sdl.last_present_ms < sdl.frame_interval_ms) return false;
   present();
   return true;
 }
@@ -413,10 +421,10 @@ uint32_t idle_wait_ms() {
   uint64_t wait = IDLE_WAIT_MS;
   const uint64_t now = now_ms();
   if (frame_pending()) {
-    const uint64_t due = last_present_ms + frame_interval_ms;
+    const uint64_t due = sdl.last_present_ms + sdl.frame_interval_ms;
     wait = due > now ? std::min(wait, due - now) : 0;
   }
-  if (held_word != 0) wait = next_repeat_ms > now ? std::min(wait, next_repeat_ms - now) : 0;
+  if (sdl.held_word != 0) wait = sdl.next_repeat_ms > now ? std::min(wait, sdl.next_repeat_ms - now) : 0;
   return uint32_t(wait);
 }
 
@@ -425,25 +433,25 @@ void update_shift() { bios_kbd_set_shift(shift_bits(uint16_t(SDL_GetModState()))
 void fit_texture() {
   const int w = vga_width();
   const int h = vga_height();
-  if (texture != nullptr && w == texture_w_px && h == texture_h_px) return;
-  if (texture != nullptr) SDL_DestroyTexture(texture);
-  texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
-  texture_w_px = w;
-  texture_h_px = h;
-  SDL_SetWindowMinimumSize(window, w, h);
-  if ((SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) {
+  if (sdl.texture != nullptr && w == sdl.texture_w_px && h == sdl.texture_h_px) return;
+  if (sdl.texture != nullptr) SDL_DestroyTexture(sdl.texture);
+  sdl.texture = SDL_CreateTexture(sdl.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
+  sdl.texture_w_px = w;
+  sdl.texture_h_px = h;
+  SDL_SetWindowMinimumSize(sdl.window, w, h);
+  if ((SDL_GetWindowFlags(sdl.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) {
     SDL_Rect desktop;
-    if (SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window), &desktop) != 0) {
+    if (SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(sdl.window), &desktop) != 0) {
       desktop = {0, 0, w, h};
     }
     const int scale = fit_scale(desktop.w, desktop.h, w, h);
-    SDL_SetWindowSize(window, w * scale, h * scale);
-    SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    SDL_SetWindowSize(sdl.window, w * scale, h * scale);
+    SDL_SetWindowPosition(sdl.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
   }
 }
 
 void open_audio() {
-  audio_tried = true;
+  sdl.audio_tried = true;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
   SDL_AudioSpec want{};
   want.freq = AUDIO_RATE_HZ;
@@ -452,77 +460,77 @@ void open_audio() {
   want.samples = AUDIO_BUFFER_SAMPLES;
   want.callback = [](void*, Uint8* stream, int len) {
     int16_t* out = reinterpret_cast<int16_t*>(stream);
-    const uint32_t hz = tone_hz.load(std::memory_order_relaxed);
-    const uint32_t rate = uint32_t(audio_rate_hz);
+    const uint32_t hz = std::atomic_ref(sdl.tone_hz).load(std::memory_order_relaxed);
+    const uint32_t rate = uint32_t(sdl.audio_rate_hz);
     for (int i = 0; i < len / int(sizeof *out); ++i) {
-      tone_phase = (tone_phase + hz) % rate;
-      out[i] = hz == 0 ? 0 : (tone_phase < rate / 2 ? TONE_AMPLITUDE : -TONE_AMPLITUDE);
+      sdl.tone_phase = (sdl.tone_phase + hz) % rate;
+      out[i] = hz == 0 ? 0 : (sdl.tone_phase < rate / 2 ? TONE_AMPLITUDE : -TONE_AMPLITUDE);
     }
   };
   SDL_AudioSpec have{};
-  audio_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-  if (audio_device != 0) audio_rate_hz = have.freq;
+  sdl.audio_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+  if (sdl.audio_device != 0) sdl.audio_rate_hz = have.freq;
 }
 
 void open_window() {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
-    window = SDL_CreateWindow(TITLE_FREE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+    sdl.window = SDL_CreateWindow(TITLE_FREE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                               vga_width(), vga_height(), SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
   }
-  if (window != nullptr) {
-    renderer = SDL_CreateRenderer(window, -1, 0);
-    if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  if (sdl.window != nullptr) {
+    sdl.renderer = SDL_CreateRenderer(sdl.window, -1, 0);
+    if (sdl.renderer == nullptr) sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_SOFTWARE);
   }
-  if (renderer == nullptr) {
+  if (sdl.renderer == nullptr) {
     std::fprintf(stderr, "pixor: cannot open a window: %s\n", SDL_GetError());
     SDL_Quit();
     std::_Exit(1);
   }
   SDL_DisplayMode mode;
-  if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window), &mode) == 0 &&
+  if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(sdl.window), &mode) == 0 &&
       mode.refresh_rate > 0) {
-    frame_interval_ms = uint64_t(1000 / mode.refresh_rate);
+    sdl.frame_interval_ms = uint64_t(1000 / mode.refresh_rate);
   }
 }
 
 void show_window(bool show) {
-  if (window == nullptr || window_shown == show) return;
-  window_shown = show;
+  if (sdl.window == nullptr || sdl.window_shown == show) return;
+  sdl.window_shown = show;
   if (show) {
-    SDL_ShowWindow(window);
-    SDL_RaiseWindow(window);
-    frame_stale = true;
+    SDL_ShowWindow(sdl.window);
+    SDL_RaiseWindow(sdl.window);
+    sdl.frame_stale = true;
   } else {
     capture_mouse(false);
     stop_typematic();
-    SDL_HideWindow(window);
+    SDL_HideWindow(sdl.window);
   }
 }
 
 void sdl_poll() {
-  if (window == nullptr) return;
+  if (sdl.window == nullptr) return;
   bool busy = pump_events();
   run_typematic();
   busy = present_if_due() || busy;
   update_shift();
   if (busy) {
-    empty_polls = 0;
+    sdl.empty_polls = 0;
     return;
   }
-  if (++empty_polls < EMPTY_POLLS_BEFORE_WAIT) return;
+  if (++sdl.empty_polls < EMPTY_POLLS_BEFORE_WAIT) return;
   SDL_Event event;
   if (SDL_WaitEventTimeout(&event, int(idle_wait_ms()))) {
     handle_event(event);
     pump_events();
     update_shift();
-    empty_polls = 0;
+    sdl.empty_polls = 0;
   }
 }
 
 void sdl_delay_ms(uint32_t ms) {
-  if (window == nullptr) {
+  if (sdl.window == nullptr) {
     SDL_Delay(ms);
     return;
   }
@@ -531,7 +539,7 @@ void sdl_delay_ms(uint32_t ms) {
   for (uint64_t now = now_ms(); now < end_ms; now = now_ms()) {
     SDL_Event event;
     uint32_t wait = uint32_t(end_ms - now);
-    if (held_word != 0) wait = std::min(wait, idle_wait_ms());
+    if (sdl.held_word != 0) wait = std::min(wait, idle_wait_ms());
     if (SDL_WaitEventTimeout(&event, int(wait))) handle_event(event);
     run_typematic();
     present_if_due();
@@ -540,10 +548,10 @@ void sdl_delay_ms(uint32_t ms) {
 }
 
 void sdl_speaker(uint16_t hz) {
-  if (!audio_tried) open_audio();
-  if (audio_device == 0) return;
-  tone_hz.store(hz, std::memory_order_relaxed);
-  SDL_PauseAudioDevice(audio_device, hz == 0 ? 1 : 0);
+  if (!sdl.audio_tried) open_audio();
+  if (sdl.audio_device == 0) return;
+  std::atomic_ref(sdl.tone_hz).store(hz, std::memory_order_relaxed);
+  SDL_PauseAudioDevice(sdl.audio_device, hz == 0 ? 1 : 0);
 }
 
 void sdl_video_mode(uint8_t mode) {
@@ -551,14 +559,14 @@ void sdl_video_mode(uint8_t mode) {
     show_window(false);
     return;
   }
-  if (window == nullptr) open_window();
+  if (sdl.window == nullptr) open_window();
   fit_texture();
   show_window(true);
   present();
 }
 
 int sdl_run_shell() {
-  const bool was_shown = window_shown;
+  const bool was_shown = sdl.window_shown;
   show_window(false);
   const int status = dos_run_host_shell();
   show_window(was_shown);
@@ -578,35 +586,12 @@ void sdl_host_open() {
 
 void sdl_host_close() {
   host_install(nullptr);
-  if (audio_device != 0) SDL_CloseAudioDevice(audio_device);
-  if (texture != nullptr) SDL_DestroyTexture(texture);
-  if (renderer != nullptr) SDL_DestroyRenderer(renderer);
-  if (window != nullptr) SDL_DestroyWindow(window);
+  if (sdl.audio_device != 0) SDL_CloseAudioDevice(sdl.audio_device);
+  if (sdl.texture != nullptr) SDL_DestroyTexture(sdl.texture);
+  if (sdl.renderer != nullptr) SDL_DestroyRenderer(sdl.renderer);
+  if (sdl.window != nullptr) SDL_DestroyWindow(sdl.window);
   SDL_Quit();
-  window = nullptr;
-  renderer = nullptr;
-  texture = nullptr;
-  texture_w_px = 0;
-  texture_h_px = 0;
-  window_shown = false;
-  frame_stale = true;
-  shown_generation = 0;
-  last_present_ms = 0;
-  frame_interval_ms = 1000 / DEFAULT_REFRESH_HZ;
-  empty_polls = 0;
-  captured = false;
-  swallowed_button = 0;
-  button_down[LEFT_BUTTON] = false;
-  button_down[RIGHT_BUTTON] = false;
-  carry_x = 0;
-  carry_y = 0;
-  text_follows = false;
-  stop_typematic();
-  audio_tried = false;
-  audio_device = 0;
-  audio_rate_hz = AUDIO_RATE_HZ;
-  tone_hz.store(0);
-  tone_phase = 0;
+  sdl = SdlHost{};
 }
 
 int sdl_host_run(int argc, char** argv) {
