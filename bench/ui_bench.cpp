@@ -2,7 +2,6 @@
 // input between, and one step of its highlight bar (one poll and two XOR fills).
 #include <benchmark/benchmark.h>
 
-#include "app/main.h"
 #include "gfx/display.h"
 #include "input/events.h"
 #include "platform/host.h"

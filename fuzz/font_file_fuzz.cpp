@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/main.h"
 #include "app/file_menu.h"
 #include "font/font.h"
 #include "fuzz_support.h"

@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "app/main.h"
 #include "editor/grid.h"
 #include "app/file_menu.h"
 #include "font/font.h"

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "app/main.h"
 #include "editor/block.h"
 #include "editor/grid.h"
 #include "font/font.h"

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "app/config.h"
-#include "app/main.h"
 #include "editor/dot_mode.h"
 #include "editor/grid.h"
 #include "font/font.h"

@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "app/main.h"
 #include "editor/grid.h"
 #include "font/font.h"
 #include "gfx/display.h"

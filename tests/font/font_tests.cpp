@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "app/main.h"
 #include "font/font.h"
 #include "gfx/text.h"
 #include "support/state.h"

@@ -19,7 +19,6 @@
 #include <iterator>
 #include <sstream>
 
-#include "app/main.h"
 #include "editor/grid.h"
 #include "font/font.h"
 #include "gfx/display.h"

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <string>
 
-#include "app/main.h"
 #include "input/mouse.h"
 #include "ui_fixture.h"
 
