@@ -99,7 +99,8 @@ int16_t file_save() {
   }
 }
 
-int16_t shell_to_dos() {
+// The command interpreter, with the text mode around it and the editor redrawn after.
+static int16_t shell_to_dos() {
   pointer_hide();
   gr_close();
   dos_exec(SHELL_PROGRAM, SHELL_PROGRAM);

@@ -10,6 +10,5 @@ extern char file_name[FILE_NAME_BYTES];
 int16_t file_menu();  // 1 when Quit was confirmed
 int16_t file_load();  // 1 when a font was read
 int16_t file_save();  // 1 when the font was written
-int16_t shell_to_dos();
 
 void file_menu_reset_state();  // the module's start values

@@ -40,6 +40,8 @@ int16_t cursor_x = 0;
 int16_t cursor_y = 0;
 Rect cursor_bounds = {0, 0, CANVAS_WIDTH, CANVAS_HEIGHT};
 
+static void cursor_draw();
+
 // The centre pixel of a dot in the grid.
 static void dot_to_screen(int16_t x, int16_t y, int16_t& sx, int16_t& sy) {
   sx = static_cast<int16_t>(DOT_PITCH_PX * x + GRID_LEFT_PX + DOT_CENTRE_OFFSET_PX);
@@ -124,7 +126,8 @@ void show_editor() {
   pointer_show();
 }
 
-void cursor_draw() {
+// The pointer marks the cursor dot.
+static void cursor_draw() {
   int16_t sx = 0;
   int16_t sy = 0;
   dot_to_screen(cursor_x, cursor_y, sx, sy);

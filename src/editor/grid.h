@@ -22,7 +22,6 @@ int16_t draw_grid();
 int16_t redraw_editor();  // call with the pointer hidden
 void show_editor();       // redraw_editor with the pointer hidden around it
 
-void cursor_draw();
 void cursor_move_to(int16_t x, int16_t y);  // ignored outside the bounds
 void cursor_move_by(int16_t dx, int16_t dy);
 void cursor_move_by_motion(InputCode motion);  // by the step a motion code carries

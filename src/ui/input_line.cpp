@@ -11,6 +11,8 @@
 static constexpr int16_t CELL_PX = 8;
 static constexpr uint16_t CURSOR_GLYPH = 0x7F;  // the built-in font's solid block
 
+static void draw_text_cursor(int16_t x, int16_t y);
+
 int16_t input_line(int16_t x, int16_t y, int16_t max_len, char* buffer) {
   int16_t n = static_cast<int16_t>(std::strlen(buffer));
   if (n >= max_len || max_len > INPUT_LINE_MAX) return 0;
@@ -46,7 +48,8 @@ int16_t input_line(int16_t x, int16_t y, int16_t max_len, char* buffer) {
   }
 }
 
-void draw_text_cursor(int16_t x, int16_t y) {
+// The solid block after the text, in a cell erased first.
+static void draw_text_cursor(int16_t x, int16_t y) {
   gr_erase_cell(x, y);
   gr_putc(x, y, CURSOR_GLYPH, GR_REPLACE);
 }

@@ -33,6 +33,8 @@ static constexpr InputCode DY_SIGN_EXTEND = 0xFF80;
 static constexpr InputCode DY_MAGNITUDE = 0x3F;
 static constexpr int16_t SHIFT_STEP = 4;
 
+static void draw_double_frame(int16_t x0, int16_t y0, int16_t x1, int16_t y1);
+
 // Where an open popup stands; the list area is x0 + 12 .. x1 - 8 by ty .. ty_end.
 struct PopupGeometry {
   int16_t x0, y0, x1, y1;
@@ -170,7 +172,7 @@ int16_t max_item_length(int16_t count, const char* const* items) {
   return static_cast<int16_t>(longest);
 }
 
-void draw_double_frame(int16_t x0, int16_t y0, int16_t x1, int16_t y1) {
+static void draw_double_frame(int16_t x0, int16_t y0, int16_t x1, int16_t y1) {
   gr_rectangle(static_cast<int16_t>(x0 + 4), static_cast<int16_t>(y0 + 2),
                static_cast<int16_t>(x1 - 4), static_cast<int16_t>(y1 - 2), POPUP_FRAME_COLOR,
                GR_REPLACE);

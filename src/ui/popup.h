@@ -15,6 +15,5 @@ int16_t save_under_alloc();  // 1 when the DOS heap gave the buffer
 int16_t popup_menu(int16_t count, const char* const* items, int16_t visible_rows, int16_t x,
                    int16_t y, uint8_t* save_buffer, const char* hotkeys);
 int16_t max_item_length(int16_t count, const char* const* items);
-void draw_double_frame(int16_t x0, int16_t y0, int16_t x1, int16_t y1);
 
 void popup_reset_state();  // the module's start values (the buffer forgotten)
