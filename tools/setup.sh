@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PIXOR_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev xfonts-base
-                libgtest-dev libbenchmark-dev)
+                libacl1-dev libattr1-dev libgtest-dev libbenchmark-dev)
 
 pixor_install_packages() {
   local missing=()

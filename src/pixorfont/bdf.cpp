@@ -2,6 +2,7 @@
 // the font's bounding box; pixorfont accepts only fonts whose box is 8 x 8.
 #include "pixorfont/bdf.h"
 
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +20,21 @@ int hex_value(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
+}
+
+// Reads the whole numbers that follow the line's keyword; what is wrong when
+// one is missing or beyond what an int holds (never a wrapped value).
+std::string read_numbers(const std::string& line, const char* keyword, int* values, int count) {
+  const char* p = line.c_str() + std::strlen(keyword);
+  const char* const end = line.c_str() + line.size();
+  for (int i = 0; i < count; ++i) {
+    while (p < end && (*p == ' ' || *p == '\t')) ++p;
+    const auto [next, error] = std::from_chars(p, end, values[i]);
+    if (error == std::errc::result_out_of_range) return std::string(keyword) + " has a number out of range";
+    if (error != std::errc{}) return std::string("bad ") + keyword;
+    p = next;
+  }
+  return {};
 }
 
 }  // namespace
@@ -71,9 +87,10 @@ Problem bdf_read(const std::vector<uint8_t>& data, GlyphSet& out) {
       continue;
     }
     if (starts_with(line, "FONTBOUNDINGBOX")) {
-      if (std::sscanf(line.c_str(), "FONTBOUNDINGBOX %d %d %d %d", &box_w, &box_h, &box_x, &box_y) != 4) {
-        return at("bad FONTBOUNDINGBOX");
-      }
+      int box[4];
+      const std::string bad = read_numbers(line, "FONTBOUNDINGBOX", box, 4);
+      if (!bad.empty()) return at(bad);
+      box_w = box[0], box_h = box[1], box_x = box[2], box_y = box[3];
       if (box_w != 8 || box_h != 8) {
         return "glyphs are " + std::to_string(box_w) + " x " + std::to_string(box_h) + ", not 8 x 8";
       }
@@ -85,9 +102,13 @@ Problem bdf_read(const std::vector<uint8_t>& data, GlyphSet& out) {
       first_row = first_col = 0;
       std::memset(rows, 0, sizeof rows);
     } else if (in_char && starts_with(line, "ENCODING")) {
-      if (std::sscanf(line.c_str(), "ENCODING %d", &encoding) != 1) return at("bad ENCODING");
+      const std::string bad = read_numbers(line, "ENCODING", &encoding, 1);
+      if (!bad.empty()) return at(bad);
     } else if (in_char && starts_with(line, "BBX")) {
-      if (std::sscanf(line.c_str(), "BBX %d %d %d %d", &w, &h, &xoff, &yoff) != 4) return at("bad BBX");
+      int bbx[4];
+      const std::string bad = read_numbers(line, "BBX", bbx, 4);
+      if (!bad.empty()) return at(bad);
+      w = bbx[0], h = bbx[1], xoff = bbx[2], yoff = bbx[3];
       // In 64 bits: the file's numbers may be anything an int holds.
       const int64_t row0 = int64_t{box_h} + box_y - (int64_t{h} + yoff);
       const int64_t col0 = int64_t{xoff} - box_x;

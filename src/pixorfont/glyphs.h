@@ -22,3 +22,11 @@ using Problem = std::string;
 // Pixor's own font file: exactly the glyphs 0x21..0x7E.
 Problem glyphs_from_pixor(const std::vector<uint8_t>& bytes, GlyphSet& out);
 std::vector<uint8_t> glyphs_to_pixor(const GlyphSet& glyphs);
+
+// The code point of the UTF-8 sequence at text[pos], advancing pos past it;
+// UTF8_BAD for a malformed or overlong sequence, a surrogate or a value beyond U+10FFFF.
+inline constexpr uint32_t UTF8_BAD = 0xFFFFFFFF;
+uint32_t utf8_next(const uint8_t* text, size_t size, size_t& pos);
+// Text as code points; false when it is not UTF-8 as utf8_next reads it.
+bool utf8_decode(const std::string& text, std::u32string& out);
+std::string utf8_encode(char32_t c);

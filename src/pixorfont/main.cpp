@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,7 @@ namespace {
 
 constexpr int EXIT_BAD_FILE = 1;
 constexpr int EXIT_USAGE = 2;
-constexpr int MAX_SCALE = 64;
+constexpr int MAX_SCALE = SHEET_MAX_SCALE;
 
 const char* const USAGE =
     "Usage: pixorfont COMMAND ARGUMENTS [OPTIONS]\n"
@@ -108,7 +109,7 @@ Problem read_font(const std::string& path, GlyphSet& glyphs) {
   return glyphs_from_pixor(bytes, glyphs);
 }
 
-Problem import_any(const std::vector<uint8_t>& data, int first, GlyphSet& glyphs) {
+Problem import_by_contents(const std::vector<uint8_t>& data, int first, GlyphSet& glyphs) {
   if (psf_is(data)) return psf_read(data, glyphs);
   if (bdf_is(data)) return bdf_read(data, glyphs);
   if (png_is(data)) return sheet_read(data, glyphs);
@@ -116,6 +117,14 @@ Problem import_any(const std::vector<uint8_t>& data, int first, GlyphSet& glyphs
   if (data.size() == PIXOR_FONT_BYTES) return glyphs_from_pixor(data, glyphs);
   if (raw_size_ok(data.size())) return raw_read(data, first, glyphs);
   return "not a font pixorfont can read (PSF, BDF, PNG sheet, text form, raw 8 x 8 glyphs)";
+}
+
+// A Pixor font is bare glyph rows, so its first bytes may happen to look like
+// another format's signature: 752 bytes that no other reader takes are one.
+Problem import_any(const std::vector<uint8_t>& data, int first, GlyphSet& glyphs) {
+  const Problem p = import_by_contents(data, first, glyphs);
+  if (!p.empty() && data.size() == PIXOR_FONT_BYTES) return glyphs_from_pixor(data, glyphs);
+  return p;
 }
 
 int run_import(const Options& o) {
@@ -193,15 +202,42 @@ std::string unescape_newlines(const std::string& text) {
   return s;
 }
 
+// "0x41 'A'" for a code below 0x80, "U+00E9 'é'" above; control characters unquoted.
+std::string character_name(char32_t c) {
+  char name[16];
+  std::snprintf(name, sizeof name, c < 0x80 ? "0x%02X" : "U+%04X", unsigned(c));
+  if (c <= 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) return name;
+  return std::string(name) + " '" + utf8_encode(c) + "'";
+}
+
+// Render and show draw a character without a glyph blank, and say which
+// (the space is blank by nature and passes in silence).
+void warn_without_glyph(const GlyphSet& glyphs, const std::u32string& text) {
+  std::u32string missing;
+  for (char32_t c : text) {
+    const bool drawn = c == U'\n' || c == U' ' || (c < 256 && glyphs.present[c]);
+    if (!drawn && missing.find(c) == std::u32string::npos) missing += c;
+  }
+  if (missing.empty()) return;
+  std::string names;
+  for (char32_t c : missing) names += (names.empty() ? "" : ", ") + character_name(c);
+  std::fprintf(stderr, "pixorfont: no glyph for %s in a Pixor font (it has 0x21 to 0x7E); drawn blank\n",
+               names.c_str());
+}
+
 int run_render(const Options& o) {
   if (o.words.size() != 4) return usage_error("render takes IN.fnt, TEXT and OUT.png");
   const std::string& in = o.words[1];
   const std::string& out = o.words[3];
+  std::u32string text;
+  if (!utf8_decode(unescape_newlines(o.words[2]), text)) return usage_error("TEXT is not valid UTF-8");
   GlyphSet glyphs;
   Problem p = read_font(in, glyphs);
   if (!p.empty()) return file_error(in, p);
-  const std::vector<uint8_t> png = render_write(glyphs, unescape_newlines(o.words[2]), o.scale ? o.scale : 4);
-  if (png.empty()) return file_error(out, "could not be encoded");
+  std::vector<uint8_t> png;
+  p = render_write(glyphs, text, o.scale ? o.scale : 4, png);
+  if (!p.empty()) return file_error(out, p);
+  warn_without_glyph(glyphs, text);
   p = file_write_new(out, png, o.force);
   if (!p.empty()) return file_error(out, p);
   return 0;
@@ -211,20 +247,27 @@ int run_show(const Options& o) {
   if (o.words.size() != 3) return usage_error("show takes IN.fnt and CHAR");
   const std::string& in = o.words[1];
   const std::string& which = o.words[2];
+  std::u32string character;
   int code = -1;
-  if (which.size() == 1) code = static_cast<unsigned char>(which[0]);
-  else if (!parse_number(which.c_str(), 0, 0xFF, code)) return usage_error("CHAR is one character or a code such as 0x41");
-  if (code < PIXOR_FIRST || code > PIXOR_LAST) return usage_error("a Pixor font has glyphs for 0x21 to 0x7E only");
+  if (utf8_decode(which, character) && character.size() == 1) {
+    code = int(character[0]);
+  } else if (parse_number(which.c_str(), 0, 0xFF, code)) {
+    character = char32_t(code);
+  } else {
+    return usage_error("CHAR is one character or a code such as 0x41");
+  }
   GlyphSet glyphs;
   Problem p = read_font(in, glyphs);
   if (!p.empty()) return file_error(in, p);
-  std::printf("0x%02X '%c'\n%s", code, code, glyph_picture(glyphs.rows[code]).c_str());
+  static const uint8_t blank[8] = {};
+  const bool has_glyph = code < 256 && glyphs.present[code];
+  std::printf("%s\n%s", character_name(char32_t(code)).c_str(),
+              glyph_picture(has_glyph ? glyphs.rows[code] : blank).c_str());
+  warn_without_glyph(glyphs, character);
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   Options o;
   const std::string error = parse(argc, argv, o);
   if (o.help) {
@@ -243,4 +286,17 @@ int main(int argc, char** argv) {
   if (command == "render") return run_render(o);
   if (command == "show") return run_show(o);
   return usage_error("unknown command '" + command + "'");
+}
+
+}  // namespace
+
+// Sizes are checked before anything large is allocated; should memory still
+// run out, pixorfont says so and fails like any file it cannot handle.
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fputs("pixorfont: out of memory\n", stderr);
+    return EXIT_BAD_FILE;
+  }
 }

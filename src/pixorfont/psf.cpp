@@ -64,23 +64,6 @@ Problem read_psf1(const std::vector<uint8_t>& data, GlyphSet& out) {
   return {};
 }
 
-// Decodes one UTF-8 code point at data[pos], advancing pos; 0xFFFFFFFF when malformed.
-uint32_t utf8_next(const std::vector<uint8_t>& data, size_t end, size_t& pos) {
-  const uint8_t lead = data[pos++];
-  int extra = 0;
-  uint32_t cp = 0;
-  if (lead < 0x80) return lead;
-  if ((lead & 0xE0) == 0xC0) { extra = 1; cp = lead & 0x1F; }
-  else if ((lead & 0xF0) == 0xE0) { extra = 2; cp = lead & 0x0F; }
-  else if ((lead & 0xF8) == 0xF0) { extra = 3; cp = lead & 0x07; }
-  else return 0xFFFFFFFF;
-  for (int k = 0; k < extra; ++k) {
-    if (pos >= end || (data[pos] & 0xC0) != 0x80) return 0xFFFFFFFF;
-    cp = cp << 6 | (data[pos++] & 0x3F);
-  }
-  return cp;
-}
-
 Problem read_psf2(const std::vector<uint8_t>& data, GlyphSet& out) {
   if (data.size() < PSF2_HEADER_BYTES) return "truncated PSF 2 header";
   const uint32_t header = le32(&data[8]);
@@ -109,8 +92,12 @@ Problem read_psf2(const std::vector<uint8_t>& data, GlyphSet& out) {
       const uint8_t byte = data[pos];
       if (byte == PSF2_SEPARATOR) { ++pos; break; }
       if (byte == PSF2_STARTSEQ) { ++pos; in_sequence = true; continue; }
-      const uint32_t cp = utf8_next(data, data.size(), pos);
-      if (cp == 0xFFFFFFFF) return "bad UTF-8 in the PSF 2 Unicode table";
+      const size_t at = pos;
+      const uint32_t cp = utf8_next(data.data(), data.size(), pos);
+      if (cp == UTF8_BAD) {
+        return "bad UTF-8 in the PSF 2 Unicode table at byte " + std::to_string(at) + " (glyph " +
+               std::to_string(i) + ")";
+      }
       if (!in_sequence) take_glyph(glyphs + i * 8, cp, out);
     }
   }

@@ -1,15 +1,21 @@
 // Reads and writes PNG font sheets and renders text through libpng's
-// simplified API; the pictures are 8-bit grey, white ink on black.
+// simplified API; the pictures written are 8-bit grey, white ink on black, and
+// sheets of any two colours are read.
 #include "pixorfont/sheet.h"
 
 #include <png.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
 
 constexpr uint8_t INK = 0xFF;
 constexpr uint8_t PAPER = 0x00;
+// Colours this close to the background (in any of red, green and blue) are
+// taken for the background.
+constexpr int SHEET_NOISE = 32;
 
 std::vector<uint8_t> encode_grey(const std::vector<uint8_t>& pixels, int width, int height) {
   png_image image;
@@ -50,34 +56,52 @@ Problem sheet_read(const std::vector<uint8_t>& data, GlyphSet& out) {
   if (!png_image_begin_read_from_memory(&image, data.data(), data.size())) {
     return std::string("not a readable PNG (") + image.message + ")";
   }
-  image.format = PNG_FORMAT_GA;
-  const int width = int(image.width), height = int(image.height);
-  const int scale = width / (SHEET_COLUMNS * 8);
-  if (scale < 1 || width != scale * SHEET_COLUMNS * 8 || height != scale * SHEET_ROWS * 8) {
+  image.format = PNG_FORMAT_RGBA;
+  // The size is checked before any pixel is read: a few bytes may declare a
+  // picture of gigabytes.
+  const png_uint_32 width = image.width, height = image.height;
+  const png_uint_32 scale = width / (SHEET_COLUMNS * 8);
+  if (scale < 1 || scale > png_uint_32(SHEET_MAX_SCALE) || width != scale * SHEET_COLUMNS * 8 ||
+      height != scale * SHEET_ROWS * 8) {
     png_image_free(&image);
-    return "a font sheet is 128 x 48 pixels or a whole multiple of that, not " +
-           std::to_string(width) + " x " + std::to_string(height);
+    return "a font sheet is 128 x 48 pixels times a whole scale from 1 to " + std::to_string(SHEET_MAX_SCALE) +
+           ", not " + std::to_string(width) + " x " + std::to_string(height);
   }
   std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
   if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
     return std::string("not a readable PNG (") + image.message + ")";
   }
-  auto opaque_grey = [&](int x, int y) -> int {
-    const uint8_t* p = &pixels[(size_t(y) * width + x) * 2];
-    return p[1] < 128 ? -1 : p[0];
+  // Each font pixel is read at the centre of its square; the first, the top
+  // left one of the space, gives the background. Ink is any colour farther from
+  // it than half the farthest colour of the sheet, so two colours of any hue
+  // work, and slight noise in a picture does not count as ink.
+  auto sample = [&](int cell, int r, int c) {
+    const size_t x = size_t(cell % SHEET_COLUMNS) * 8 * scale + size_t(c) * scale + scale / 2;
+    const size_t y = size_t(cell / SHEET_COLUMNS) * 8 * scale + size_t(r) * scale + scale / 2;
+    return &pixels[(y * width + x) * 4];
   };
-  const int corner = opaque_grey(0, 0);
-  const bool light_paper = corner >= 128;
+  const uint8_t* background = sample(0, 0, 0);
+  auto distance = [&](const uint8_t* p) {
+    const bool clear = p[3] < 128, background_clear = background[3] < 128;
+    if (clear || background_clear) return clear == background_clear ? 0 : 255;
+    int most = 0;
+    for (int k = 0; k < 3; ++k) most = std::max(most, std::abs(int(p[k]) - int(background[k])));
+    return most;
+  };
+  int farthest = 0;
+  for (int cell = 0; cell < SHEET_COLUMNS * SHEET_ROWS; ++cell) {
+    for (int r = 0; r < 8; ++r) {
+      for (int c = 0; c < 8; ++c) farthest = std::max(farthest, distance(sample(cell, r, c)));
+    }
+  }
+  if (farthest <= SHEET_NOISE) return "the sheet has no ink: every pixel is the colour of its background";
   out = GlyphSet{};
   for (int cell = 0; cell < SHEET_COLUMNS * SHEET_ROWS; ++cell) {
     const int code = SHEET_FIRST + cell;
-    const int cx = (cell % SHEET_COLUMNS) * 8 * scale, cy = (cell / SHEET_COLUMNS) * 8 * scale;
     for (int r = 0; r < 8; ++r) {
       uint8_t row = 0;
       for (int c = 0; c < 8; ++c) {
-        const int grey = opaque_grey(cx + c * scale + scale / 2, cy + r * scale + scale / 2);
-        const bool set = grey >= 0 && (light_paper ? grey < 128 : grey >= 128);
-        if (set) row |= uint8_t(0x80 >> c);
+        if (distance(sample(cell, r, c)) * 2 > farthest) row |= uint8_t(0x80 >> c);
       }
       out.rows[code][r] = row;
     }
@@ -98,28 +122,36 @@ std::vector<uint8_t> sheet_write(const GlyphSet& glyphs, int scale) {
   return encode_grey(pixels, width, height);
 }
 
-std::vector<uint8_t> render_write(const GlyphSet& glyphs, const std::string& text, int scale) {
-  int lines = 1, longest = 0, current = 0;
-  for (char c : text) {
-    if (c == '\n') {
+Problem render_write(const GlyphSet& glyphs, const std::u32string& text, int scale, std::vector<uint8_t>& png) {
+  size_t lines = 1, longest = 0, current = 0;
+  for (char32_t c : text) {
+    if (c == U'\n') {
       ++lines;
       current = 0;
     } else if (++current > longest) {
       longest = current;
     }
   }
-  const int width = (longest > 0 ? longest : 1) * 8 * scale, height = lines * 8 * scale;
-  std::vector<uint8_t> pixels(size_t(width) * height, PAPER);
+  // Checked before allocating: the text and the scale give the picture's size.
+  const size_t width = std::max<size_t>(longest, 1) * 8 * size_t(scale), height = lines * 8 * size_t(scale);
+  if (width > RENDER_MAX_PIXELS || height > RENDER_MAX_PIXELS || width * height > RENDER_MAX_PIXELS) {
+    return "would be " + std::to_string(width) + " x " + std::to_string(height) + " pixels, more than the " +
+           std::to_string(RENDER_MAX_PIXELS) + " pixorfont draws";
+  }
+  std::vector<uint8_t> pixels(width * height, PAPER);
   int column = 0, line = 0;
-  for (char c : text) {
-    if (c == '\n') {
+  for (char32_t c : text) {
+    if (c == U'\n') {
       ++line;
       column = 0;
       continue;
     }
-    const uint8_t code = uint8_t(c);
-    if (glyphs.present[code]) draw_glyph(pixels, width, glyphs.rows[code], column * 8 * scale, line * 8 * scale, scale);
+    if (c < 256 && glyphs.present[c]) {
+      draw_glyph(pixels, int(width), glyphs.rows[c], column * 8 * scale, line * 8 * scale, scale);
+    }
     ++column;
   }
-  return encode_grey(pixels, width, height);
+  png = encode_grey(pixels, int(width), int(height));
+  if (png.empty()) return "could not be encoded";
+  return {};
 }

@@ -6,12 +6,16 @@
 inline constexpr int SHEET_COLUMNS = 16;
 inline constexpr int SHEET_ROWS = 6;
 inline constexpr int SHEET_FIRST = 0x20;
+inline constexpr int SHEET_MAX_SCALE = 64;                  // of sheets read and of any picture written
+inline constexpr size_t RENDER_MAX_PIXELS = size_t{1} << 26;  // 64 MB of grey
 
 bool png_is(const std::vector<uint8_t>& data);
-// A pixel is set when it is darker than half grey on a light sheet, or lighter
-// on a dark one (the sheet's corner pixel gives its background); transparent
-// pixels are background. The scale is found from the picture's size.
+// The background is the colour of the sheet's first font pixel (top left);
+// a pixel is set when its colour stands out from it, whatever the two colours
+// (transparent counts as a colour). The scale, 1 to SHEET_MAX_SCALE, is found
+// from the picture's size. A sheet with no pixel set is refused.
 Problem sheet_read(const std::vector<uint8_t>& data, GlyphSet& out);
 std::vector<uint8_t> sheet_write(const GlyphSet& glyphs, int scale);
-// One line of text per line of the string, unknown characters blank.
-std::vector<uint8_t> render_write(const GlyphSet& glyphs, const std::string& text, int scale);
+// One line of text per line of the string, characters without a glyph blank;
+// refuses a picture above RENDER_MAX_PIXELS.
+Problem render_write(const GlyphSet& glyphs, const std::u32string& text, int scale, std::vector<uint8_t>& png);

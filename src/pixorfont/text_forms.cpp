@@ -2,6 +2,7 @@
 // writes C headers, and draws a glyph for the terminal.
 #include "pixorfont/text_forms.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
@@ -33,8 +34,17 @@ Problem text_read(const std::vector<uint8_t>& data, GlyphSet& out) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty()) continue;
     if (row == 8) {
+      // The code, in hex after "0x", may be followed by a label; a code too
+      // large for any number is refused like one above 0xFF, never wrapped.
       unsigned value = 0;
-      if (std::sscanf(line.c_str(), "0x%x", &value) != 1 || value > 0xFF) return at("expected a code such as 0x41");
+      const char* const end = line.c_str() + line.size();
+      const bool prefixed = line.size() > 2 && line[0] == '0' && (line[1] == 'x' || line[1] == 'X');
+      const auto [next, error] = prefixed ? std::from_chars(line.c_str() + 2, end, value, 16)
+                                          : std::from_chars_result{line.c_str(), std::errc::invalid_argument};
+      if (error == std::errc::result_out_of_range || (error == std::errc{} && value > 0xFF)) {
+        return at("code " + line.substr(0, size_t(next - line.c_str())) + " is above 0xFF");
+      }
+      if (error != std::errc{}) return at("expected a code such as 0x41");
       code = int(value);
       if (out.present[code]) return at("code " + code_label(code) + " appears twice");
       row = 0;
