@@ -14,6 +14,7 @@
 #include "input/events.h"
 #include "input/mouse.h"
 #include "platform/dos_exec.h"
+#include "platform/dos_file.h"
 #include "ui/bar.h"
 #include "ui/input_line.h"
 
@@ -41,16 +42,33 @@ static constexpr char SHELL_PROGRAM[] = "command.com";
 // The longest message, the overwrite question, with the longest name (94 bytes).
 static constexpr int MESSAGE_BYTES = sizeof OVERWRITE_FORMAT - sizeof "%s" + FILE_NAME_BYTES;
 
-static void upcase_file_name() {
-  for (char* p = file_name; *p != '\0'; ++p) {
-    *p = static_cast<char>(upper_case(static_cast<uint8_t>(*p)));
-  }
+static void upcase(char* text) {
+  for (char* p = text; *p != '\0'; ++p) *p = static_cast<char>(upper_case(static_cast<uint8_t>(*p)));
 }
 
 // Formats a message about file_name and shows it with "Hit [Enter].".
 static void show_file_error(const char* format) {
   char message[MESSAGE_BYTES];
   std::snprintf(message, sizeof message, format, file_name);
+  show_error(message);
+}
+
+static bool is_separator(char c) { return c == '/' || c == '\\'; }
+
+// Longest directory part of a command-line name that file_load_named enters.
+static constexpr size_t DIRECTORY_BYTES = 4096;
+// A name shown in a message keeps its start and end around an ellipsis, so
+// that the message and "Hit [Enter]." fit the screen.
+static constexpr size_t SHOWN_END_CHARS = 20;
+
+// "Can not open" for a name that file_name cannot hold, shortened for the bar.
+static void show_unusable_name(const char* name, size_t len) {
+  char shown[FILE_NAME_BYTES];
+  std::snprintf(shown, sizeof shown, "%.*s...%s", static_cast<int>(SHOWN_END_CHARS), name,
+                name + len - SHOWN_END_CHARS);
+  upcase(shown);
+  char message[MESSAGE_BYTES];
+  std::snprintf(message, sizeof message, NOT_OPENED_FORMAT, shown);
   show_error(message);
 }
 
@@ -66,7 +84,7 @@ static int16_t ask_file_name(const char* title) {
 
 int16_t file_load() {
   if (file_name[0] == '\0' && ask_file_name("Load") == -1) return 0;
-  upcase_file_name();
+  upcase(file_name);
   switch (font_file_read(file_name)) {
     case FontFileResult::ok:
       return 1;
@@ -79,9 +97,39 @@ int16_t file_load() {
   }
 }
 
+int16_t file_load_named(const char* name) {
+  const size_t len = std::strlen(name);
+  if (len < FILE_NAME_BYTES) {
+    std::memcpy(file_name, name, len + 1);
+    return file_load();
+  }
+  // A longer path (a desktop passes absolute ones) is opened from its own
+  // directory, which becomes the current one: file_name then holds the file's
+  // own name, and Save writes back to the same file. Never cut a name, which
+  // would load or later overwrite a file the user never named.
+  const char* base = name + len;
+  while (base > name && !is_separator(base[-1])) --base;
+  const size_t base_len = static_cast<size_t>(name + len - base);
+  size_t dir_len = static_cast<size_t>(base - name);
+  while (dir_len > 1 && is_separator(name[dir_len - 1])) --dir_len;
+  char dir[DIRECTORY_BYTES];
+  if (base_len == 0 || base_len >= FILE_NAME_BYTES || dir_len == 0 || dir_len >= sizeof dir) {
+    show_unusable_name(name, len);
+    return 0;
+  }
+  std::memcpy(dir, name, dir_len);
+  dir[dir_len] = '\0';
+  if (dos_chdir(dir) != 0) {
+    show_unusable_name(name, len);
+    return 0;
+  }
+  std::memcpy(file_name, base, base_len + 1);
+  return file_load();
+}
+
 int16_t file_save() {
   if (ask_file_name("Save") == -1) return 0;
-  upcase_file_name();
+  upcase(file_name);
   if (font_file_exists(file_name)) {
     char question[MESSAGE_BYTES];
     std::snprintf(question, sizeof question, OVERWRITE_FORMAT, file_name);

@@ -3,8 +3,6 @@
 // use them; start-up asks each owner for its buffer in turn.
 #include "app/main.h"
 
-#include <cstring>
-
 #include "app/config.h"
 #include "app/file_menu.h"
 #include "app/option.h"
@@ -111,11 +109,7 @@ int pixor_main(int argc, char** argv) {
   cursor_home();
   font_load_default();
   font_to_canvas();
-  if (argc == 2) {
-    std::strncpy(file_name, argv[1], FILE_NAME_BYTES - 1);
-    file_name[FILE_NAME_BYTES - 1] = '\0';
-    file_load();
-  }
+  if (argc == 2) file_load_named(argv[1]);
   show_editor();
 
   uint16_t redraw = 1;

@@ -482,6 +482,19 @@ void dos_discard(DosHandle h) {
   if (s->created) remove_temp(*s);
 }
 
+int16_t dos_chdir(const char* name) {
+  char path[PATH_BYTES];
+  if (!resolve(name, false, path)) {
+    report_error(errno, CRITICAL_AREA_DIRECTORY);
+    return -1;
+  }
+  if (chdir(path) != 0) {
+    report_error(errno, CRITICAL_AREA_DIRECTORY);
+    return -1;
+  }
+  return 0;
+}
+
 void dos_install_critical_error_handler(CriticalErrorHandler handler) {
   critical_handler = handler;
 }

@@ -21,6 +21,9 @@ char* dos_gets(char* buffer, int size, DosHandle h);
 // Returns 0, or -1 when that failed (the new file is then removed).
 int16_t dos_close(DosHandle h);
 void dos_discard(DosHandle h);  // a created file is removed and its target left as it was
+// Function 3Bh: makes the named directory the current one. 0, or -1 when it
+// could not be entered.
+int16_t dos_chdir(const char* name);
 
 // Interrupt 24h. A device error during a call (on the host: EIO, EROFS and the
 // like) is handed to the installed handler with AH bit 7 clear for a disk; it

@@ -32,10 +32,13 @@ static InputCode choose_from_popup(int16_t count, const char* const* items, cons
   return i >= 0 ? static_cast<uint8_t>(hotkeys[i]) : 0;
 }
 
+// The bar's rows are cleared across the whole screen, not just its 64 text
+// cells: a message or question with a long file name runs past x 511, and its
+// tail would otherwise stay above every later menu.
 void bar_show(const char* title, const char* second_row, uint16_t title_color) {
   gr_clip_full();
   gr_set_color(title_color);
-  gr_fill_box(0, 0, BAR_RIGHT, BAR_BOTTOM, BAR_BACKGROUND, 0);
+  gr_fill_box(0, 0, screen_max_x, BAR_BOTTOM, BAR_BACKGROUND, 0);
   gr_puts(0, BAR_TITLE_Y, title, GR_REPLACE);
   gr_set_color(BAR_TEXT_COLOR);
   gr_puts(0, BAR_ROW2_Y, second_row, GR_REPLACE);
@@ -47,7 +50,7 @@ void bar_show(const char* title, const char* second_row, uint16_t title_color) {
 static void show_second_row(const char* text, const char* after, int16_t after_x) {
   gr_clip_full();
   gr_set_color(BAR_TEXT_COLOR);
-  gr_fill_box(0, BAR_ROW2_Y, BAR_RIGHT, BAR_BOTTOM, BAR_BACKGROUND, 0);
+  gr_fill_box(0, BAR_ROW2_Y, screen_max_x, BAR_BOTTOM, BAR_BACKGROUND, 0);
   gr_puts(0, BAR_ROW2_Y, text, GR_REPLACE);
   if (after != nullptr) gr_puts(after_x, BAR_ROW2_Y, after, GR_REPLACE);
   gr_clip_restore();

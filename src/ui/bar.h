@@ -5,7 +5,7 @@
 
 #include "input/events.h"
 
-inline constexpr int16_t BAR_RIGHT = 511;
+inline constexpr int16_t BAR_RIGHT = 511;  // the right edge of the bar's 64 text cells
 inline constexpr int16_t BAR_BOTTOM = 19;
 inline constexpr int16_t BAR_TITLE_Y = 0;
 inline constexpr int16_t BAR_ROW2_Y = 10;
@@ -16,9 +16,9 @@ inline constexpr int16_t POPUP_Y = BAR_BOTTOM + 1;
 
 extern uint16_t no_beep;
 
-// Full bar: clears x 0..511, y 0..19 and shows the title and the second row.
+// Full bar: clears y 0..19 across the screen and shows the title and the second row.
 void bar_show(const char* title, const char* second_row, uint16_t title_color = BAR_TEXT_COLOR);
-// Second row only: clears y 10..19 and shows the text; the title row stays.
+// Second row only: clears y 10..19 across the screen and shows the text; the title row stays.
 void bar_show_second_row(const char* text);
 
 // One poll of a menu loop: Enter opens the menu's popup and gives the chosen

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -140,27 +141,80 @@ TEST(pixor_main, a_short_command_line_file_leaves_the_built_in_font) {
   EXPECT_EQ(ws.read("short.fnt"), Bytes(751, 0xFF));
 }
 
-TEST(pixor_main, uses_only_a_single_argument_and_its_first_63_characters) {
-  const std::string long_name = std::string(63, 'f') + "ghijklm";
+TEST(pixor_main, uses_only_a_single_argument) {
+  Workspace ws;
+  ws.write("a.fnt", app_test::pattern_font(2));
+  const RunResult r = ws.run(ws.shot("editor") + QUIT, {"a.fnt", "a.fnt"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.find("beep 1200 50"), -1);
+  EXPECT_TRUE(shows_font(ws.picture("editor"), app_test::default_font()));
+}
+
+// A path longer than the 63-character name field opens whole, and Save writes
+// back to that file; PIXOR.CFG still comes from the start directory. A cut name
+// would load, and later overwrite, a file the user never named.
+TEST(pixor_main, opens_a_long_command_line_path_whole_and_saves_back_to_it) {
+  Workspace ws;
+  const std::string dir = std::string(40, 'd') + "/" + std::string(30, 'e');
+  app_test::fs::create_directories(ws.work() / dir);
+  ws.write(dir + "/font.fnt", app_test::pattern_font(4));
+  ws.write_text("PIXOR.CFG", "NOBEEP\n");
+  ws.write_text(dir + "/PIXOR.CFG", "NOSUCHKEYWORD\n");
+  // The cut name a 63-character field would have used.
+  const std::string path = (ws.work() / dir / "font.fnt").string();
+  ASSERT_GT(path.size(), 63u);
+  const std::string cut = path.substr(0, 63);
+  app_test::fs::create_directories(app_test::fs::path(cut).parent_path());
+  const RunResult r = ws.run(ws.shot("editor") + "key D\nmove 64 0\nkey Z\nmove -64 0\nkey Esc\n" +
+                                 "key F\nkey S\n" + ws.shot("prompt") + "key Enter\nkey Y\n" +
+                                 "key Esc\n" + QUIT,
+                             {path});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(shows_font(ws.picture("editor"), app_test::pattern_font(4)));
+  EXPECT_TRUE(app_test::box_as_drawn(ws.picture("prompt"), 0, 0, 639, 19, [] {
+    app_test::text(0, 0, "Save", 15)();
+    app_test::text(0, 10, "filename? ", 15)();
+    app_test::text(80, 10, "FONT.FNT\x7f", 15)();
+  }));
+  Bytes saved = app_test::pattern_font(4);
+  saved[0] |= 0x80;  // the top left dot of glyph 0x21
+  EXPECT_EQ(ws.read(dir + "/font.fnt"), saved);
+  EXPECT_FALSE(app_test::fs::exists(cut));
+}
+
+TEST(pixor_main, a_command_line_name_that_cannot_be_used_is_never_cut) {
+  const std::string long_base = std::string(63, 'f') + "ghijklm";
   struct Case {
     const char* what;
-    std::vector<std::string> args;
-    bool loads;
+    std::string arg;
   };
   const Case cases[] = {
-      {"two arguments", {"a.fnt", "a.fnt"}, false},
-      {"a name of 70 characters", {long_name}, true},
+      {"a name of 70 characters", long_base},
+      {"a long path into a missing directory", std::string(70, 'm') + "/a.fnt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Workspace ws;
-    ws.write("a.fnt", app_test::pattern_font(2));
     ws.write(std::string(63, 'f'), app_test::pattern_font(2));
-    const RunResult r = ws.run(ws.shot("editor") + QUIT, c.args);
+    ws.write(long_base, app_test::pattern_font(3));
+    const RunResult r = ws.run(ws.shot("error") + "key Enter\n" + ws.shot("editor") +
+                                   "key F\nkey S\n" + ws.shot("prompt") + "key Esc\nkey Esc\n" + QUIT,
+                               {c.arg});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.find("beep 1200 50"), -1);
-    EXPECT_TRUE(shows_font(ws.picture("editor"),
-                           c.loads ? app_test::pattern_font(2) : app_test::default_font()));
+    std::string name = c.arg.substr(0, 20) + "..." + c.arg.substr(c.arg.size() - 20);
+    for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    const std::string upper = "Can not open File \"" + name + "\".";
+    EXPECT_TRUE(app_test::box_as_drawn(ws.picture("error"), 0, 10, 639, 19, [&] {
+      app_test::text(0, 10, upper.c_str(), 15)();
+      app_test::text(static_cast<int16_t>(8 * upper.size() + 20), 10, "Hit [Enter].", 15)();
+    }));
+    EXPECT_TRUE(shows_font(ws.picture("editor"), app_test::default_font()));
+    // file_name stayed empty: Save asks with an empty field.
+    EXPECT_TRUE(app_test::box_as_drawn(ws.picture("prompt"), 0, 10, 639, 19, [] {
+      app_test::text(0, 10, "filename? ", 15)();
+      app_test::text(80, 10, "\x7f", 15)();
+    }));
+    EXPECT_EQ(ws.read(std::string(63, 'f')), app_test::pattern_font(2));
   }
 }
 

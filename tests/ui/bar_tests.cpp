@@ -10,12 +10,12 @@ namespace {
 
 using namespace ui_test;
 
-// The bar over a colour 5 background: x 0..511, y 0..19 cleared, the title at
+// The bar over a colour 5 background: y 0..19 cleared across the screen, the title at
 // (0, 0) in title_color and the second row at (0, 10) in colour 15.
 std::function<int(int, int)> bar_picture(const char* title, int title_color,
                                          const char* second_row) {
   return [=](int x, int y) {
-    if (x > 511 || y > 19) return 5;
+    if (y > 19) return 5;
     if (text_dot(0, 0, title, x, y)) return title_color;
     if (text_dot(0, 10, second_row, x, y)) return 15;
     return 0;
@@ -36,7 +36,7 @@ TEST(bar_show, clears_the_bar_and_draws_both_rows_whatever_the_clip_window) {
     BarScreen screen;
     gr_set_clip_top(20);
     bar_show("Title", "First  Second", title_color);
-    EXPECT_TRUE(box_matches(0, 0, 530, 25, bar_picture("Title", title_color, "First  Second")));
+    EXPECT_TRUE(box_matches(0, 0, 639, 25, bar_picture("Title", title_color, "First  Second")));
     EXPECT_EQ(gr_get_clip_top(), 20);
   }
 }
@@ -46,7 +46,7 @@ TEST(bar_show_second_row, leaves_the_title_row) {
   bar_show("Title", "A longer second row");
   gr_set_clip_top(20);
   bar_show_second_row("New");
-  EXPECT_TRUE(box_matches(0, 0, 530, 25, bar_picture("Title", 15, "New")));
+  EXPECT_TRUE(box_matches(0, 0, 639, 25, bar_picture("Title", 15, "New")));
   EXPECT_EQ(gr_get_clip_top(), 20);
 }
 
@@ -107,7 +107,7 @@ TEST(ask_yes_no, answers_only_yes_no_or_esc) {
     BarScreen screen;
     ::testing::AssertionResult shown = ::testing::AssertionFailure() << "never observed";
     observer = [&](size_t i) {
-      if (i == 0) shown = box_matches(0, 0, 530, 25, bar_picture("Quit?", 15, "No  Yes"));
+      if (i == 0) shown = box_matches(0, 0, 639, 25, bar_picture("Quit?", 15, "No  Yes"));
     };
     feed(c.keys);
     EXPECT_EQ(ask_yes_no("Quit?"), c.result);
@@ -144,8 +144,8 @@ TEST(show_error, puts_the_message_in_the_second_row_beeps_and_waits_for_enter_or
     ::testing::AssertionResult shown = ::testing::AssertionFailure() << "never observed";
     observer = [&](size_t i) {
       if (i != 0) return;
-      shown = box_matches(0, 0, 530, 25, [&](int x, int y) {
-        if (x > 511 || y < 10 || y > 19) return 5;
+      shown = box_matches(0, 0, 639, 25, [&](int x, int y) {
+        if (y < 10 || y > 19) return 5;
         return text_dot(0, 10, message, x, y) || text_dot(228, 10, "Hit [Enter].", x, y) ? 15 : 0;
       });
     };
