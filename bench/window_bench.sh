@@ -27,8 +27,9 @@
 #   moving the pointer a dot; from the press to the first XDamage rectangle.
 # - peak memory: VmHWM of the window process after all of the above.
 # - start-up: from the fork before exec to the window's map, its first damage,
-#   and the first damage whose frame shows the start-up line (its yellow read
-#   back from the window), over BENCH_STARTS start-ups.
+#   the first damage whose frame shows the start-up line (its yellow read back
+#   from the window, with nothing of the editor yet) and the first that shows
+#   the main menu's title, over BENCH_STARTS start-ups.
 # - DOSBox: idle CPU, wake-ups and VmHWM over BENCH_SECONDS, a few seconds after
 #   it has started POLL.COM (written below: sets mode 12h, then INT 16h AH=01h
 #   in a loop, reading any key with AH=00h) from a temporary drive C.
@@ -93,7 +94,7 @@ probe="$work/window_probe"
 gcc -std=c11 -O2 -Wall -Wextra -o "$probe" "$here/bench/window_probe.c" -lXdamage -lXfixes -lXtst \
   -lX11
 
-Xvfb -displayfd 5 -nolisten tcp -s 0 -screen 0 1280x1024x24 5>"$work/display" 2>"$work/xvfb.log" &
+Xvfb -displayfd 5 -nolisten tcp -s 0 -br -screen 0 1280x1024x24 5>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq 100); do
   [[ "$(cat "$work/display")" =~ ^[0-9]+$ ]] && break
@@ -210,7 +211,15 @@ echo "| key to frame (${W[key_n]} presses) | $(f 'median %.2f ms (p10 %.2f, p90 
 echo "| peak memory of the window (VmHWM) | $(mib "${W[peak_kb]}") | $dos_peak | at most 25 MiB |"
 echo "| start-up to the window's map | $(spread start_map) | | |"
 echo "| start-up to the first frame | $(spread start_first_frame) | | |"
-echo "| start-up to the start-up line on screen | $(spread start_splash) | | at most 60 ms |"
+if [ "${W[start_splash_shown]}" = 0 ]; then
+  splash_row="never shown before the main menu"
+else
+  splash_row="$(spread start_splash)"
+  [ "${W[start_splash_shown]}" != "$starts" ] &&
+    splash_row+="; shown in ${W[start_splash_shown]} of $starts start-ups"
+fi
+echo "| start-up to the start-up line on screen | $splash_row | | at most 60 ms |"
+echo "| start-up to the main menu (the line stays 1 s) | $(spread start_menu) | | |"
 echo "| headless, a million-line script: peak memory | $(mib "${H[peak_kb]}") in $(f '%.2f s' \
   "$(awk -v m="${H[run_ms]}" 'BEGIN { print m / 1000 }')"), status ${H[status]} | | at most 20 MiB |"
 echo

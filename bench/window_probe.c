@@ -4,9 +4,9 @@
 // prints its figures as key=value lines.
 //
 //   window_probe window PIXOR SECONDS PRESSES STARTS
-//       STARTS start-ups (exec to window, first frame, start-up line), then in
-//       the last one: idle in the main menu, key to frame, mouse moving, peak
-//       memory.
+//       STARTS start-ups (exec to window, first frame, start-up line, main
+//       menu), then in the last one: idle in the main menu, key to frame,
+//       mouse moving, peak memory.
 //   window_probe idle PID SECONDS      CPU and wake-ups of a running process
 //   window_probe maxrss CMD [ARG...]   runs CMD to its end: peak memory, time
 //
@@ -43,7 +43,8 @@ enum {
   SPLASH_X = 100,  // where the start-up line stands on the 640 x 480 screen
   SPLASH_Y = 150,
   SPLASH_W = 360,
-  SPLASH_H = 8,
+  TITLE_W = 264,  // the main menu's title, at (0, 0)
+  TEXT_H = 8,
   MAX_WATCHED = 64,
   MAX_PRESSES = 10000,
   MOVE_PX = 40,          // one relative move, in window pixels
@@ -53,7 +54,6 @@ static const double FRAME_GAP_MS = 3.0;
 static const double MOVE_INTERVAL_MS = 4.0;  // 250 moves a second
 static const double QUIET_MS = 80.0;         // no damage this long: the program has settled
 static const double STEP_LIMIT_MS = 15000.0;
-static const double MENU_DELAY_MS = 1000.0;  // the start-up line stays this long
 
 static double now_ms(void) {
   struct timespec t;
@@ -206,6 +206,7 @@ static struct {
   double last_ms;    // arrival of the latest rectangle
   double first_ms;   // arrival of the first rectangle after the window was mapped
   double splash_ms;  // arrival of the first rectangle whose frame shows the start-up line
+  double editor_ms;  // and of the first whose frame shows the main menu's title
   double map_ms;
 } seen;
 
@@ -234,23 +235,31 @@ static Bool is_damage(Display* d, XEvent* e, XPointer found) {
   return False;
 }
 
-// True when the window shows yellow (colour 14) where the start-up line stands.
-static int shows_splash(void) {
+enum { YELLOW = 1, OTHER = 2 };
+
+// What the band of text at (x, y) shows besides black: YELLOW (colour 14, of
+// the start-up line, the main menu's title and the font's dots) and OTHER
+// colours (the editor's grid), as bits.
+static int band_shows(int x_px, int y_px, int w_px) {
   XWindowAttributes a;
   if (!XGetWindowAttributes(dpy, win, &a)) return 0;
   int scale = a.width / SCREEN_W < a.height / SCREEN_H ? a.width / SCREEN_W : a.height / SCREEN_H;
   if (scale < 1) return 0;
   const int left = (a.width - SCREEN_W * scale) / 2, top = (a.height - SCREEN_H * scale) / 2;
-  XImage* image = XGetImage(dpy, win, left + SPLASH_X * scale, top + SPLASH_Y * scale,
-                            (unsigned)(SPLASH_W * scale), (unsigned)(SPLASH_H * scale), AllPlanes,
+  XImage* image = XGetImage(dpy, win, left + x_px * scale, top + y_px * scale,
+                            (unsigned)(w_px * scale), (unsigned)(TEXT_H * scale), AllPlanes,
                             ZPixmap);
   if (image == NULL) return 0;
-  int yellow = 0;
-  for (int y = 0; y < image->height && !yellow; ++y)
-    for (int x = 0; x < image->width && !yellow; ++x)
-      yellow = (XGetPixel(image, x, y) & 0xFFFFFF) == 0xFFFF55;
+  int shows = 0;
+  for (int y = 0; y < image->height && shows != (YELLOW | OTHER); ++y) {
+    for (int x = 0; x < image->width && shows != (YELLOW | OTHER); ++x) {
+      const unsigned long rgb = XGetPixel(image, x, y) & 0xFFFFFF;
+      if (rgb == 0xFFFF55) shows |= YELLOW;
+      else if (rgb != 0) shows |= OTHER;
+    }
+  }
   XDestroyImage(image);
-  return yellow;
+  return shows;
 }
 
 static void on_damage(const XDamageNotifyEvent* e, double t) {
@@ -259,15 +268,18 @@ static void on_damage(const XDamageNotifyEvent* e, double t) {
   ++seen.rects;
   seen.last_ms = t;
   if (seen.first_ms == 0) seen.first_ms = t;
-  if (seen.splash_ms != 0) return;
-  // The image read is answered after every event the server sent before it,
+  if (seen.editor_ms != 0) return;
+  // Image reads are answered after every event the server sent before them,
   // so when no damage is queued behind this one, the picture is its frame's.
   if (XEventsQueued(dpy, QueuedAfterReading) > 0) return;
-  const int yellow = shows_splash();
+  const int title = (band_shows(0, 0, TITLE_W) & YELLOW) != 0;
+  const int line = !title && band_shows(SPLASH_X, SPLASH_Y, SPLASH_W) == YELLOW;
   int later = 0;
   XEvent scratch;
   XCheckIfEvent(dpy, &scratch, is_damage, (XPointer)&later);
-  if (yellow && !later) seen.splash_ms = t;
+  if (later) return;
+  if (title) seen.editor_ms = t;
+  if (line && seen.splash_ms == 0) seen.splash_ms = t;
 }
 
 static void handle(XEvent* e, double t) {
@@ -342,16 +354,22 @@ static void launch(const char* program) {
   if (child < 0) die("cannot fork");
 }
 
-// Waits for the start-up line; the times from exec (t0) are printed for start-up i.
-static void measure_start(const char* program, int i, double* map, double* first, double* splash) {
+// Waits for the main menu; the times from exec (t0) of start-up i go into the
+// arrays, the start-up line's (as the next of the splashes already there) only
+// when a frame showed it before the menu. 1 when one did.
+static int measure_start(const char* program, int i, double* map, double* first, double* splash,
+                         int splashes, double* editor) {
   const double t0 = now_ms();
   launch(program);
   const double end = t0 + STEP_LIMIT_MS;
-  while (seen.splash_ms == 0 && now_ms() < end && child_running()) pump_until(now_ms() + 5);
-  if (seen.splash_ms == 0) die("the start-up line did not show");
+  while (seen.editor_ms == 0 && now_ms() < end && child_running()) pump_until(now_ms() + 5);
+  if (seen.editor_ms == 0) die("the main menu did not show");
   map[i] = seen.map_ms - t0;
   first[i] = seen.first_ms - t0;
-  splash[i] = seen.splash_ms - t0;
+  editor[i] = seen.editor_ms - t0;
+  if (seen.splash_ms == 0) return 0;
+  splash[splashes] = seen.splash_ms - t0;
+  return 1;
 }
 
 static KeyCode keycode(KeySym sym) {
@@ -407,18 +425,20 @@ static void mode_window(const char* program, double seconds, int presses, int st
   double* map = calloc((size_t)starts, sizeof(double));
   double* first = calloc((size_t)starts, sizeof(double));
   double* splash = calloc((size_t)starts, sizeof(double));
+  double* editor = calloc((size_t)starts, sizeof(double));
   double* keys = calloc((size_t)presses, sizeof(double));
-  if (map == NULL || first == NULL || splash == NULL || keys == NULL) die("out of memory");
+  if (map == NULL || first == NULL || splash == NULL || editor == NULL || keys == NULL) die("out of memory");
+  int splashes = 0;
   for (int i = 0; i < starts; ++i) {
     if (i > 0) stop_child();
-    measure_start(program, i, map, first, splash);
+    splashes += measure_start(program, i, map, first, splash, splashes, editor);
   }
   print_spread("start_map", map, starts);
   print_spread("start_first_frame", first, starts);
-  print_spread("start_splash", splash, starts);
+  printf("start_splash_shown=%d\n", splashes);
+  print_spread("start_splash", splash, splashes);
+  print_spread("start_menu", editor, starts);
 
-  // The editor is drawn a second after the start-up line; then the main menu waits.
-  pump_until(seen.splash_ms + MENU_DELAY_MS);
   if (!pump_until_quiet() || !child_running()) die("the main menu did not settle");
   sleep_ms(500);
 
