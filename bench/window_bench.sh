@@ -24,7 +24,8 @@
 #   window (bursts of XDamage rectangles) and the CPU scaled to 60 frames.
 #   The X server's own CPU in both spans is printed below the table.
 # - key to frame: XTest presses Right and Left in turn in the main menu, each
-#   moving the pointer a dot; from the press to the first XDamage rectangle.
+#   moving the editing cursor and the pointer a dot; from the press to the
+#   first XDamage rectangle.
 # - peak memory: VmHWM of the window process after all of the above.
 # - start-up: from the fork before exec to the window's map, its first damage,
 #   the first damage whose frame shows the start-up line (its yellow read back
@@ -32,7 +33,9 @@
 #   the main menu's title, over BENCH_STARTS start-ups.
 # - DOSBox: idle CPU, wake-ups and VmHWM over BENCH_SECONDS, a few seconds after
 #   it has started POLL.COM (written below: sets mode 12h, then INT 16h AH=01h
-#   in a loop, reading any key with AH=00h) from a temporary drive C.
+#   in a loop, reading any key with AH=00h) from a temporary drive C, with
+#   dosbox's default settings otherwise. Both programs get SDL's dummy sound
+#   driver.
 # - headless: peak memory (the child's ru_maxrss) and time of pixor running a
 #   script of a million motion lines (PIXOR_SCRIPT), to its end.
 # Xvfb picks a free display number itself (-displayfd), as the tests' servers
@@ -145,13 +148,21 @@ else
   # mov ax,0012h; int 10h; poll: mov ah,01h; int 16h; jz poll; mov ah,00h; int 16h; jmp poll
   printf '\xb8\x12\x00\xcd\x10\xb4\x01\xcd\x16\x74\xfa\xb4\x00\xcd\x16\xeb\xf4' >"$work/dos/POLL.COM"
   printf '[autoexec]\nmount c "%s"\nc:\npoll\n' "$work/dos" >"$work/dosbox.conf"
-  HOME="$work/home" dosbox -conf "$work/dosbox.conf" >"$work/dosbox.log" 2>&1 &
-  dosbox_pid=$!
+  # A second try, since an X client now and then fails to connect right after
+  # the server has started.
   polling=""
-  for _ in $(seq 150); do
-    if timeout 5 xdotool search --name 'Program: +POLL' >/dev/null 2>&1; then polling=1; break; fi
-    kill -0 "$dosbox_pid" 2>/dev/null || break
-    sleep 0.1
+  for _ in 1 2; do
+    HOME="$work/home" dosbox -conf "$work/dosbox.conf" >"$work/dosbox.log" 2>&1 &
+    dosbox_pid=$!
+    for _ in $(seq 150); do
+      if timeout 5 xdotool search --name 'Program: +POLL' >/dev/null 2>&1; then polling=1; break; fi
+      kill -0 "$dosbox_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    [ -n "$polling" ] && break
+    kill "$dosbox_pid" 2>/dev/null || true
+    wait "$dosbox_pid" 2>/dev/null || true
+    dosbox_pid=""
   done
   if [ -n "$polling" ]; then
     sleep 2
@@ -160,9 +171,11 @@ else
   else
     dosbox_note="DOSBox did not start POLL.COM: $(tail -n 1 "$work/dosbox.log")"
   fi
-  kill "$dosbox_pid" 2>/dev/null || true
-  wait "$dosbox_pid" 2>/dev/null || true
-  dosbox_pid=""
+  if [ -n "$dosbox_pid" ]; then
+    kill "$dosbox_pid" 2>/dev/null || true
+    wait "$dosbox_pid" 2>/dev/null || true
+    dosbox_pid=""
+  fi
 fi
 
 echo "Measuring a million-line headless script..." >&2
