@@ -22,8 +22,8 @@
 #define _GNU_SOURCE
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/Xdamage.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
 #include <X11/keysym.h>
 #include <dirent.h>
 #include <poll.h>
@@ -184,10 +184,11 @@ static double quantile(const double* sorted, int n, double q) {
 static void print_spread(const char* name, double* v, int n) {
   if (n == 0) return;
   qsort(v, (size_t)n, sizeof *v, by_value);
-  printf("%s_n=%d\n%s_median_ms=%.2f\n%s_min_ms=%.2f\n%s_p10_ms=%.2f\n%s_p90_ms=%.2f\n"
-         "%s_max_ms=%.2f\n",
-         name, n, name, quantile(v, n, 0.5), name, v[0], name, quantile(v, n, 0.1), name,
-         quantile(v, n, 0.9), name, v[n - 1]);
+  printf(
+      "%s_n=%d\n%s_median_ms=%.2f\n%s_min_ms=%.2f\n%s_p10_ms=%.2f\n%s_p90_ms=%.2f\n"
+      "%s_max_ms=%.2f\n",
+      name, n, name, quantile(v, n, 0.5), name, v[0], name, quantile(v, n, 0.1), name,
+      quantile(v, n, 0.9), name, v[n - 1]);
 }
 
 // ---- the X side ----
@@ -246,16 +247,18 @@ static int band_shows(int x_px, int y_px, int w_px) {
   int scale = a.width / SCREEN_W < a.height / SCREEN_H ? a.width / SCREEN_W : a.height / SCREEN_H;
   if (scale < 1) return 0;
   const int left = (a.width - SCREEN_W * scale) / 2, top = (a.height - SCREEN_H * scale) / 2;
-  XImage* image = XGetImage(dpy, win, left + x_px * scale, top + y_px * scale,
-                            (unsigned)(w_px * scale), (unsigned)(TEXT_H * scale), AllPlanes,
-                            ZPixmap);
+  XImage* image =
+      XGetImage(dpy, win, left + x_px * scale, top + y_px * scale, (unsigned)(w_px * scale),
+                (unsigned)(TEXT_H * scale), AllPlanes, ZPixmap);
   if (image == NULL) return 0;
   int shows = 0;
   for (int y = 0; y < image->height && shows != (YELLOW | OTHER); ++y) {
     for (int x = 0; x < image->width && shows != (YELLOW | OTHER); ++x) {
       const unsigned long rgb = XGetPixel(image, x, y) & 0xFFFFFF;
-      if (rgb == 0xFFFF55) shows |= YELLOW;
-      else if (rgb != 0) shows |= OTHER;
+      if (rgb == 0xFFFF55)
+        shows |= YELLOW;
+      else if (rgb != 0)
+        shows |= OTHER;
     }
   }
   XDestroyImage(image);
@@ -427,7 +430,8 @@ static void mode_window(const char* program, double seconds, int presses, int st
   double* splash = calloc((size_t)starts, sizeof(double));
   double* editor = calloc((size_t)starts, sizeof(double));
   double* keys = calloc((size_t)presses, sizeof(double));
-  if (map == NULL || first == NULL || splash == NULL || editor == NULL || keys == NULL) die("out of memory");
+  if (map == NULL || first == NULL || splash == NULL || editor == NULL || keys == NULL)
+    die("out of memory");
   int splashes = 0;
   for (int i = 0; i < starts; ++i) {
     if (i > 0) stop_child();
