@@ -265,12 +265,13 @@ ReplaceOpen replace_open(const char* path, SafeReplace& r) {
   // the open from waiting should the name have become a FIFO meanwhile.
   r.target_fd = open(r.target, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   struct stat now;
-  if (r.target_fd < 0 || fstat(r.target_fd, &now) != 0 || now.st_dev != st.st_dev ||
-      now.st_ino != st.st_ino) {
-    replace_discard(r);
-    return ReplaceOpen::failed;
+  if (r.target_fd >= 0 && fstat(r.target_fd, &now) == 0 && now.st_dev == st.st_dev &&
+      now.st_ino == st.st_ino) {
+    return ReplaceOpen::opened;
   }
-  return ReplaceOpen::opened;
+  if (r.target_fd >= 0) errno = EBUSY;  // another file took the name meanwhile
+  replace_discard(r);
+  return ReplaceOpen::failed;
 }
 
 // A copy of the target beside it, on the disk under its hidden name before
