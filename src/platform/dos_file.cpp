@@ -1,7 +1,7 @@
 // DOS file services on the host's file system: owns the fixed table of file
 // handles, the critical-error handler and the heap accounting. Names are matched
-// per component without regard to case; a created file is written to a new file
-// beside its target and renamed over it only when it was closed successfully.
+// per component without regard to case; a created file replaces its target
+// only when it was closed successfully (safe_replace.h).
 #include "platform/dos_file.h"
 
 #include <dirent.h>
@@ -16,16 +16,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/safe_replace.h"
+
 static constexpr int MAX_OPEN_FILES = 8;
 static constexpr DosHandle FIRST_HANDLE = 5;  // 0 to 4 are DOS's standard devices
 static constexpr size_t PATH_BYTES = PATH_MAX;
 static constexpr size_t READ_BUFFER_BYTES = 512;
-static constexpr int TEMP_NAME_TRIES = 100;
-static constexpr size_t TEMP_BASE_MAX = 200;  // keeps the temporary name within NAME_MAX
-static constexpr mode_t NEW_FILE_MODE = 0666;  // the umask applies
-static constexpr mode_t TEMP_FILE_MODE = 0600; // until the target's own bits are copied
-static constexpr mode_t WRITE_BITS = S_IWUSR | S_IWGRP | S_IWOTH;
-static constexpr mode_t PERMISSION_BITS = 07777;
 
 static constexpr char TEXT_END = 0x1A;  // Ctrl+Z ends a text file, as DOS editors wrote it
 static constexpr int BYTE_END = -1;
@@ -46,8 +42,7 @@ struct FileSlot {
   bool created;
   bool write_failed;  // a created file that must not replace its target
   int fd;
-  char target[PATH_BYTES];  // created: the file that the close replaces
-  char temp[PATH_BYTES];    // created: the new file being written
+  SafeReplace replace;  // created: the new file and the target it replaces
   unsigned char buffer[READ_BUFFER_BYTES];
   size_t buffer_pos;
   size_t buffer_len;
@@ -68,7 +63,6 @@ struct alignas(std::max_align_t) HeapBlock {
 };
 }  // namespace
 static HeapBlock* last_block = nullptr;
-static unsigned temp_counter = 0;
 
 static bool is_separator(char c) { return c == '/' || c == '\\'; }
 
@@ -247,72 +241,6 @@ static int next_char(FileSlot& s) {
   return c;
 }
 
-static void directory_of(const char* path, char* dir) {
-  const char* slash = std::strrchr(path, '/');
-  if (slash == nullptr) {
-    std::strcpy(dir, ".");
-    return;
-  }
-  const size_t len = slash == path ? 1 : static_cast<size_t>(slash - path);
-  std::memcpy(dir, path, len);
-  dir[len] = '\0';
-}
-
-static const char* base_of(const char* path) {
-  const char* slash = std::strrchr(path, '/');
-  return slash != nullptr ? slash + 1 : path;
-}
-
-// The file a create replaces: a symbolic link stands for its final target.
-static bool replace_target(const char* path, char* target, struct stat& st, bool& exists) {
-  struct stat link_st;
-  if (lstat(path, &link_st) != 0) {
-    if (errno != ENOENT) return false;
-    exists = false;
-    std::strcpy(target, path);
-    return true;
-  }
-  exists = true;
-  if (S_ISLNK(link_st.st_mode)) {
-    if (realpath(path, target) == nullptr) return false;
-  } else {
-    std::strcpy(target, path);
-  }
-  return stat(target, &st) == 0;
-}
-
-static int create_temp(const char* dir, const char* base, mode_t mode, char* temp) {
-  for (int attempt = 0; attempt < TEMP_NAME_TRIES; ++attempt) {
-    const int n = std::snprintf(temp, PATH_BYTES, "%s/.%.*s.pixor-%ld-%u", dir,
-                                static_cast<int>(TEMP_BASE_MAX), base,
-                                static_cast<long>(getpid()), temp_counter++);
-    if (n < 0 || static_cast<size_t>(n) >= PATH_BYTES) {
-      errno = ENAMETOOLONG;
-      return -1;
-    }
-    const int fd = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
-}
-
-static void remove_temp(FileSlot& s) {
-  unlink(s.temp);
-  s.temp[0] = '\0';
-}
-
-// Makes the rename of a created file last: the directory entry reaches the
-// disk too. A file system that cannot sync directories says EINVAL.
-static bool sync_directory(const char* dir) {
-  const int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool ok = fsync(fd) == 0 || errno == EINVAL;
-  const int saved = errno;
-  close(fd);
-  errno = saved;
-  return ok;
-}
-
 DosHandle dos_open(const char* name, DosOpenMode mode) {
   if (free_slot_count() == 0) return DOS_NO_HANDLE;
   char path[PATH_BYTES];
@@ -349,44 +277,16 @@ DosHandle dos_create(const char* name) {
     report_error(errno, CRITICAL_AREA_DIRECTORY);
     return DOS_NO_HANDLE;
   }
-  char target[PATH_BYTES];
-  struct stat st = {};
-  bool exists = false;
-  if (!replace_target(path, target, st, exists)) return DOS_NO_HANDLE;
-  // Permission bits are compared as well as asked about, so that a read-only
-  // file or directory refuses the save even for root, as on DOS.
-  if (exists && (!S_ISREG(st.st_mode) || (st.st_mode & WRITE_BITS) == 0 ||
-                 access(target, W_OK) != 0)) {
-    return DOS_NO_HANDLE;
-  }
-  char dir[PATH_BYTES];
-  directory_of(target, dir);
-  struct stat dir_st;
-  if (stat(dir, &dir_st) != 0 || !S_ISDIR(dir_st.st_mode) || (dir_st.st_mode & WRITE_BITS) == 0 ||
-      access(dir, W_OK) != 0) {
-    return DOS_NO_HANDLE;
-  }
-  char temp[PATH_BYTES];
-  const int fd = create_temp(dir, base_of(target), exists ? TEMP_FILE_MODE : NEW_FILE_MODE, temp);
-  if (fd < 0) {
-    report_error(errno, CRITICAL_AREA_DIRECTORY);
-    return DOS_NO_HANDLE;
-  }
-  if (exists) {
-    // Ownership only where allowed; the bits are set after it, since a change
-    // of owner clears the set-user-ID bit.
-    if (fchown(fd, st.st_uid, st.st_gid) != 0) errno = 0;
-    if (fchmod(fd, st.st_mode & PERMISSION_BITS) != 0) {
-      close(fd);
-      unlink(temp);
-      return DOS_NO_HANDLE;
-    }
-  }
-  const DosHandle h = take_slot(fd, false, true);
+  const DosHandle h = take_slot(-1, false, true);
   FileSlot& s = *slot_of(h);
-  std::strcpy(s.target, target);
-  std::strcpy(s.temp, temp);
-  return h;
+  const ReplaceOpen opened = replace_open(path, s.replace);
+  if (opened == ReplaceOpen::opened) {
+    s.fd = s.replace.fd;
+    return h;
+  }
+  s.used = false;
+  if (opened == ReplaceOpen::failed) report_error(errno, CRITICAL_AREA_DIRECTORY);
+  return DOS_NO_HANDLE;
 }
 
 int32_t dos_read(DosHandle h, void* buffer, uint16_t count) {
@@ -446,40 +346,34 @@ int16_t dos_close(DosHandle h) {
   s->used = false;
   if (!s->created) return close(s->fd) == 0 ? 0 : -1;
 
-  // A created file replaces its target only when every write went through and
-  // the data is on the disk; otherwise the old file stays as it was.
-  bool ok = !s->write_failed;
-  if (ok && fsync(s->fd) != 0) {
-    report_error(errno, CRITICAL_WRITE | CRITICAL_AREA_DATA);
-    ok = false;
-  }
-  if (close(s->fd) != 0 && ok) {
-    report_error(errno, CRITICAL_WRITE | CRITICAL_AREA_DATA);
-    ok = false;
-  }
-  if (ok && rename(s->temp, s->target) != 0) {
-    report_error(errno, CRITICAL_WRITE | CRITICAL_AREA_DIRECTORY);
-    ok = false;
-  }
-  if (!ok) {
-    remove_temp(*s);
+  // A created file replaces its target only when every write went through;
+  // otherwise the old file stays as it was.
+  if (s->write_failed) {
+    replace_discard(s->replace);
     return -1;
   }
-  char dir[PATH_BYTES];
-  directory_of(s->target, dir);
-  if (!sync_directory(dir)) {
-    report_error(errno, CRITICAL_WRITE | CRITICAL_AREA_DIRECTORY);
-    return -1;
+  switch (replace_commit(s->replace)) {
+    case ReplaceClose::done:
+      return 0;
+    case ReplaceClose::data_failed:
+      report_error(errno, CRITICAL_WRITE | CRITICAL_AREA_DATA);
+      break;
+    case ReplaceClose::directory_failed:
+      report_error(errno, CRITICAL_WRITE | CRITICAL_AREA_DIRECTORY);
+      break;
   }
-  return 0;
+  return -1;
 }
 
 void dos_discard(DosHandle h) {
   FileSlot* s = slot_of(h);
   if (s == nullptr) return;
   s->used = false;
-  close(s->fd);
-  if (s->created) remove_temp(*s);
+  if (s->created) {
+    replace_discard(s->replace);
+  } else {
+    close(s->fd);
+  }
 }
 
 int16_t dos_chdir(const char* name) {

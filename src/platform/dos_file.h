@@ -17,8 +17,9 @@ int32_t dos_write(DosHandle h, const void* buffer, uint16_t count);  // bytes wr
 // Reads one text line as a C library does in text mode: at most size - 1
 // characters, the LF kept when it fits, a CR before the LF dropped. Null at end.
 char* dos_gets(char* buffer, int size, DosHandle h);
-// For a created file: flushes it to the disk and renames it over the target.
-// Returns 0, or -1 when that failed (the new file is then removed).
+// For a created file: flushes it to the disk and puts it in place of the target
+// (safe_replace.h). Returns 0, or -1 when that failed; the old file stays then
+// unless only the flush of the directory after the rename failed.
 int16_t dos_close(DosHandle h);
 void dos_discard(DosHandle h);  // a created file is removed and its target left as it was
 // Function 3Bh: makes the named directory the current one. 0, or -1 when it

@@ -1,21 +1,31 @@
 // DOS file services on a real directory tree in a temporary folder: names
 // matched without regard to case, only regular files opening (and never
 // blocking), a created file replacing its target only when closed whole, text
-// lines read as a C library reads them in text mode, and the heap limit.
+// lines read as a C library reads them in text mode, and the heap limit. The
+// replacement of a saved file (safe_replace.cpp) is tested here, through saves.
 #include "platform/dos_file.h"
 
 #include <gtest/gtest.h>
+#include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
+
+#include "platform/safe_replace.h"
+#include "support/file_size_limit.h"
 
 namespace {
 
@@ -215,28 +225,6 @@ TEST(dos_create, refuses_a_read_only_file_or_directory_even_for_root) {
   EXPECT_EQ(tree.read("rodir/rw.fnt"), "kept too");
 }
 
-// A file-size limit makes writes fail part way, as a full disk would.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &old_);
-    old_handler_ = signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old_;
-    small.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &small);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    signal(SIGXFSZ, old_handler_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit old_{};
-  sighandler_t old_handler_ = nullptr;
-};
-
 TEST(dos_close, a_failed_write_keeps_the_old_file_and_leaves_nothing_behind) {
   const TempTree tree;
   const std::string old_font(752, 'o');
@@ -264,6 +252,188 @@ TEST(dos_create, through_a_symbolic_link_replaces_its_target_and_keeps_the_link)
   EXPECT_EQ(tree.read("real/target.fnt"), "new");
   EXPECT_EQ(mode_of(tree.root() / "real/target.fnt"), 0604u);
   EXPECT_EQ(tree.names(), (std::vector<std::string>{"link.fnt", "real", "real/target.fnt"}));
+}
+
+// Runs a shell command in the current directory; false when it fails. Its
+// standard output goes to out when given.
+bool shell(const std::string& command, std::string* out = nullptr) {
+  std::FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+  if (pipe == nullptr) return false;
+  char buffer[256];
+  size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+    if (out != nullptr) out->append(buffer, got);
+  }
+  return pclose(pipe) == 0;
+}
+
+// The owner, permission bits, ACL and every extended attribute of a file.
+std::string acl_and_attributes(const std::string& name) {
+  std::string out;
+  EXPECT_TRUE(shell("getfacl -p " + name, &out));
+  EXPECT_TRUE(shell("getfattr -d -m - " + name, &out));
+  return out;
+}
+
+TEST(dos_close, keeps_the_acl_and_extended_attributes_of_the_replaced_file) {
+  struct Case {
+    const char* what;
+    const char* setup;  // run in the directory of font.fnt
+  };
+  const Case cases[] = {
+      {"an ACL entry and a user attribute",
+       "setfacl -m u:daemon:rw- font.fnt && setfattr -n user.note -v hello font.fnt"},
+      {"no ACL, where the directory's default ACL would give the new file one",
+       "setfacl -d -m u:daemon:rwx . && setfacl -b font.fnt"},
+  };
+  for (const bool unnamed : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (unnamed ? ", unnamed new file" : ", named new file"));
+      const TempTree tree;
+      replace_allow_unnamed_files(unnamed);
+      tree.write("font.fnt", "old");
+      fs::permissions(tree.root() / "font.fnt", fs::perms(0640));
+      if (!shell(c.setup)) {
+        replace_reset();
+        GTEST_SKIP() << "no ACLs or extended attributes here (file system or acl/attr tools)";
+      }
+      const std::string before = acl_and_attributes("font.fnt");
+      EXPECT_TRUE(save("FONT.FNT", "new"));
+      EXPECT_EQ(tree.read("font.fnt"), "new");
+      EXPECT_EQ(acl_and_attributes("font.fnt"), before);
+      EXPECT_EQ(tree.names(), std::vector<std::string>{"font.fnt"});
+    }
+  }
+  replace_reset();
+}
+
+TEST(dos_close, rewrites_a_file_with_other_hard_links_in_place) {
+  const TempTree tree;
+  tree.write("a.fnt", "old");
+  fs::permissions(tree.root() / "a.fnt", fs::perms(0640));
+  fs::create_hard_link(tree.root() / "a.fnt", tree.root() / "b.fnt");
+  ASSERT_TRUE(save("A.FNT", "new font"));
+  EXPECT_EQ(tree.read("a.fnt"), "new font");
+  EXPECT_EQ(tree.read("b.fnt"), "new font");
+  EXPECT_TRUE(fs::equivalent(tree.root() / "a.fnt", tree.root() / "b.fnt"));
+  EXPECT_EQ(mode_of(tree.root() / "a.fnt"), 0640u);
+  EXPECT_EQ(tree.names(), (std::vector<std::string>{"a.fnt", "b.fnt"}));
+}
+
+TEST(dos_close, in_place_a_failed_rewrite_puts_the_old_font_back) {
+  const TempTree tree;
+  const std::string old_font(752, 'o');
+  tree.write("a.fnt", old_font);
+  fs::create_hard_link(tree.root() / "a.fnt", tree.root() / "b.fnt");
+  const DosHandle h = dos_create("a.fnt");
+  ASSERT_NE(h, DOS_NO_HANDLE);
+  const std::string longer(1500, 'n');
+  ASSERT_EQ(dos_write(h, longer.data(), 1500), 1500);
+  {
+    const FileSizeLimit limit(1000);  // the rewrite stops part way, the old font fits
+    EXPECT_EQ(dos_close(h), -1);
+  }
+  EXPECT_EQ(tree.read("a.fnt"), old_font);
+  EXPECT_TRUE(fs::equivalent(tree.root() / "a.fnt", tree.root() / "b.fnt"));
+  EXPECT_EQ(tree.names(), (std::vector<std::string>{"a.fnt", "b.fnt"}));
+}
+
+// Runs body in a child process; waitpid's status of it.
+int in_child(const std::function<void()>& body) {
+  const pid_t child = fork();
+  if (child == 0) {
+    body();
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return status;
+}
+
+TEST(dos_close, a_killed_save_leaves_the_old_font_and_at_most_a_copy_of_it) {
+  const std::string old_font(752, 'o');
+  const std::string new_font(1500, 'n');
+  {
+    SCOPED_TRACE("killed while writing");
+    const TempTree tree;
+    tree.write("font.fnt", old_font);
+    const int status = in_child([&] {
+      const DosHandle h = dos_create("font.fnt");
+      if (h != DOS_NO_HANDLE) dos_write(h, new_font.data(), 752);
+      kill(getpid(), SIGKILL);
+    });
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    EXPECT_EQ(tree.names(), std::vector<std::string>{"font.fnt"});
+    EXPECT_EQ(tree.read("font.fnt"), old_font);
+  }
+  {
+    SCOPED_TRACE("killed in the middle of rewriting a linked file in place");
+    const TempTree tree;
+    tree.write("a.fnt", old_font);
+    fs::create_hard_link(tree.root() / "a.fnt", tree.root() / "b.fnt");
+    const int status = in_child([&] {
+      const DosHandle h = dos_create("a.fnt");
+      if (h == DOS_NO_HANDLE || dos_write(h, new_font.data(), 1500) != 1500) return;
+      // The rewrite's write past 1,000 bytes raises SIGXFSZ, which kills.
+      const rlimit no_core = {0, 0};
+      setrlimit(RLIMIT_CORE, &no_core);
+      rlimit small = {};
+      getrlimit(RLIMIT_FSIZE, &small);
+      small.rlim_cur = 1000;
+      setrlimit(RLIMIT_FSIZE, &small);
+      signal(SIGXFSZ, SIG_DFL);
+      dos_close(h);
+    });
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    const std::vector<std::string> names = tree.names();
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_TRUE(std::regex_match(names[0], std::regex(R"(\.a\.fnt\.pixor-backup-[A-Za-z0-9]{6})")))
+        << names[0];
+    EXPECT_EQ(tree.read(names[0]), old_font);
+  }
+}
+
+TEST(dos_create, without_unnamed_files_writes_under_a_hidden_random_name) {
+  const TempTree tree;
+  replace_allow_unnamed_files(false);
+  tree.write("font.fnt", "old");
+  const DosHandle h = dos_create("font.fnt");
+  ASSERT_NE(h, DOS_NO_HANDLE);
+  ASSERT_EQ(dos_write(h, "new", 3), 3);
+  const std::vector<std::string> names = tree.names();
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_TRUE(std::regex_match(names[0], std::regex(R"(\.font\.fnt\.pixor-save-[A-Za-z0-9]{6})")))
+      << names[0];
+  EXPECT_EQ(dos_close(h), 0);
+  EXPECT_EQ(tree.names(), std::vector<std::string>{"font.fnt"});
+  EXPECT_EQ(tree.read("font.fnt"), "new");
+  replace_reset();
+}
+
+TEST(dos_close, keeps_an_owner_it_could_not_give_a_new_file_by_rewriting_in_place) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can save as another user";
+  const passwd* other = getpwnam("daemon");
+  if (other == nullptr) GTEST_SKIP() << "no user daemon";
+  const uid_t uid = other->pw_uid;
+  const gid_t gid = other->pw_gid;
+  const TempTree tree;
+  fs::permissions(tree.root(), fs::perms(0777));
+  tree.write("font.fnt", "old");
+  fs::permissions(tree.root() / "font.fnt", fs::perms(0666));
+  const int status = in_child([&] {
+    if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) _exit(2);
+    const DosHandle h = dos_create("font.fnt");
+    const bool saved = h != DOS_NO_HANDLE && dos_write(h, "new", 3) == 3 && dos_close(h) == 0;
+    _exit(saved ? 0 : 1);
+  });
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(tree.read("font.fnt"), "new");
+  struct stat st;
+  ASSERT_EQ(stat((tree.root() / "font.fnt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 0u);
+  EXPECT_EQ(st.st_gid, 0u);
+  EXPECT_EQ(st.st_mode & 07777, 0666u);
+  EXPECT_EQ(tree.names(), std::vector<std::string>{"font.fnt"});
 }
 
 TEST(dos_gets, reads_lines_as_the_c_library_does_in_text_mode) {

@@ -11,6 +11,7 @@
 #include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
+#include "platform/safe_replace.h"
 #include "platform/vga.h"
 #include "ui/popup.h"
 
@@ -26,6 +27,7 @@ void reset_program_state() {
   bios_kbd_reset();
   mouse_driver_reset();
   dos_files_reset();
+  replace_reset();
   reset_program_modules();
   std::memset(test_canvas, 0, sizeof test_canvas);
   std::memset(test_scratch, 0, sizeof test_scratch);
