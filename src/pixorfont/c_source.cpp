@@ -12,6 +12,9 @@ namespace {
 
 // Literals grow no further once past any byte value.
 constexpr uint32_t TOO_BIG = 0x10000;
+// Font arrays nest two or three deep; groups deeper than this are taken for
+// something else, so that no input can make the stack of open groups huge.
+constexpr size_t MAX_NESTING = 16;
 
 enum class Token { open, close, comma, number, bad_number, other, end };
 
@@ -148,6 +151,7 @@ struct Lexer {
 bool find_array(const std::string& source, std::vector<uint8_t>& values, Range& found) {
   Lexer lex{source};
   std::vector<Group> open;
+  size_t too_deep = 0;  // groups open beyond MAX_NESTING
   bool done = false;
   // The groups still open are not arrays; an array closed inside the
   // outermost of them is the first one in the source.
@@ -169,7 +173,12 @@ bool find_array(const std::string& source, std::vector<uint8_t>& values, Range& 
       not_arrays();
       return done;
     }
-    if (t == Token::open) {
+    if (t == Token::open && open.size() == MAX_NESTING) {
+      not_arrays();
+      ++too_deep;
+    } else if (t == Token::close && too_deep > 0) {
+      --too_deep;
+    } else if (t == Token::open) {
       // Values outside every group that may still be an array are no longer needed.
       if (open.empty() || !open.back().pure) values.clear();
       Group g;
