@@ -49,7 +49,8 @@ class MachineFormatsTest : public ::testing::Test {
     return Bytes(s.begin(), s.end());
   }
   static void write_bytes(const std::string& file, const Bytes& bytes) {
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   }
   static void write_text(const std::string& file, const std::string& text) { std::ofstream(file) << text; }
 
@@ -201,8 +202,10 @@ std::string c_glyphs(const Bytes& ascii, int first, int count, std::string (*lit
       s += literal(lsb ? mirrored(b) : b);
       if (r < 7 || !braced) s += ", ";
     }
-    if (braced) s += "}, // " + hex(uint8_t(code)) + (code == '}' ? " '}'" : "") + "\n";
-    else if (code % 4 == 3) s += "\n";
+    if (braced)
+      s += "}, // " + hex(uint8_t(code)) + (code == '}' ? " '}'" : "") + "\n";
+    else if (code % 4 == 3)
+      s += "\n";
   }
   return s;
 }
@@ -226,13 +229,14 @@ TEST_F(MachineFormatsTest, c_sources_are_read_in_the_shapes_people_write) {
        "static const unsigned char font[] PROGMEM = {\n" + c_glyphs(ascii, 0x20, 96, decimal, false) + "};\n", ""},
       {"0b literals with digit separators from --first",
        "unsigned char const glyphs[1024]={" + c_glyphs(ascii, 0x10, 128, binary, false) + "};", " --first 0x10"},
-      {"bit 0 leftmost, 256 glyphs", "const uint8_t f[256][8] = {\n" + c_glyphs(ascii, 0, 256, hex, true, true) + "};\n",
-       " --lsb"},
+      {"bit 0 leftmost, 256 glyphs",
+       "const uint8_t f[256][8] = {\n" + c_glyphs(ascii, 0, 256, hex, true, true) + "};\n", " --lsb"},
       {"octal with suffixes inside a struct initialiser, CRLF line ends",
        "const struct font f = {\r\n  8, 8,\r\n  {\r\n" + c_glyphs(ascii, 0x20, 96, octal_unsigned, false) +
-           "  },\r\n  \"name\",\r\n};\r\n", ""},
-      {"designated struct member", "const struct font f = { .width = 8, .bits = {" +
-           c_glyphs(ascii, 0x20, 96, hex, false) + "} };", ""},
+           "  },\r\n  \"name\",\r\n};\r\n",
+       ""},
+      {"designated struct member",
+       "const struct font f = { .width = 8, .bits = {" + c_glyphs(ascii, 0x20, 96, hex, false) + "} };", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.shape);
