@@ -1,6 +1,6 @@
 // pixorfont: brings 8 x 8 fonts into Pixor's 752-byte format and takes them out
-// to console, X11, raw, PNG, C, text and 8-bit machine forms. Exit status 0 on success, 1 for a
-// file it cannot use (with the file and the reason), 2 for bad usage.
+// to console, X11, raw, PNG, C, text and 8-bit machine forms. Exit status 0 on
+// success, 1 for a file it cannot use (with the file and the reason), 2 for bad usage.
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
