@@ -24,13 +24,15 @@ int code_of_screen_code(int screen, int set) {
 }  // namespace
 
 bool c64_is(const std::vector<uint8_t>& data) {
-  return data.size() == SET_BYTES + LOAD_ADDRESS_BYTES || data.size() == 2 * SET_BYTES + LOAD_ADDRESS_BYTES;
+  return data.size() == SET_BYTES + LOAD_ADDRESS_BYTES ||
+         data.size() == 2 * SET_BYTES + LOAD_ADDRESS_BYTES;
 }
 
 Problem c64_read(const std::vector<uint8_t>& data, int set, GlyphSet& out) {
   const size_t sets_bytes = data.size() - (c64_is(data) ? LOAD_ADDRESS_BYTES : 0);
   if (sets_bytes != SET_BYTES && sets_bytes != 2 * SET_BYTES) {
-    return "a Commodore 64 character set is 2048 or 4096 bytes (2050 or 4098 with a load address), not " +
+    return "a Commodore 64 character set is 2048 or 4096 bytes (2050 or 4098 with a load address), "
+           "not " +
            std::to_string(data.size());
   }
   size_t start = data.size() - sets_bytes;

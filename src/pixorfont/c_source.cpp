@@ -74,7 +74,8 @@ struct Lexer {
 
   void skip_quoted() {
     const char quote = s[at++];
-    while (at < s.size() && s[at] != quote && s[at] != '\n') at += s[at] == '\\' && at + 1 < s.size() ? 2 : 1;
+    while (at < s.size() && s[at] != quote && s[at] != '\n')
+      at += s[at] == '\\' && at + 1 < s.size() ? 2 : 1;
     if (is(at, quote)) ++at;
   }
 
@@ -82,8 +83,8 @@ struct Lexer {
 
   Token number() {
     const size_t start = at;
-    while (at < s.size() &&
-           (alnum(s[at]) || s[at] == '.' || (s[at] == '\'' && at + 1 < s.size() && alnum(s[at + 1])))) {
+    while (at < s.size() && (alnum(s[at]) || s[at] == '.' ||
+                             (s[at] == '\'' && at + 1 < s.size() && alnum(s[at + 1])))) {
       ++at;
     }
     std::string text;
@@ -93,7 +94,8 @@ struct Lexer {
     if (text.find('.') != std::string::npos) return Token::other;  // a floating-point number
     size_t end = text.size();
     for (int n = 0; n < 3 && end > 0 && std::strchr("uUlL", text[end - 1]) != nullptr; ++n) --end;
-    const char prefix = end > 1 && text[0] == '0' ? char(std::tolower(static_cast<unsigned char>(text[1]))) : '\0';
+    const char prefix =
+        end > 1 && text[0] == '0' ? char(std::tolower(static_cast<unsigned char>(text[1]))) : '\0';
     const int base = prefix == 'x' ? 16 : prefix == 'b' ? 2 : prefix != '\0' ? 8 : 10;
     size_t i = base == 16 || base == 2 ? 2 : base == 8 ? 1 : 0;
     if (i == end) return Token::bad_number;
@@ -198,7 +200,8 @@ bool find_array(const std::string& source, std::vector<uint8_t>& values, Range& 
         }
         note(open.back().fault, g.fault);
       }
-    } else if ((t == Token::number || t == Token::bad_number) && !open.empty() && open.back().pure) {
+    } else if ((t == Token::number || t == Token::bad_number) && !open.empty() &&
+               open.back().pure) {
       const bool too_big = t == Token::number && lex.value > 0xFF;
       if (t == Token::bad_number || too_big)
         note(open.back().fault, Spot{lex.token_at, lex.at - lex.token_at, lex.token_line, too_big});

@@ -33,8 +33,8 @@ class MachineFormatsTest : public ::testing::Test {
 
   // Runs pixorfont in the test's directory; returns its exit status, stderr in err_.
   int run(const std::string& args) {
-    const std::string command =
-        "cd '" + dir_ + "' && " + std::string(PIXORFONT_BINARY) + " " + args + " >/dev/null 2>stderr.txt";
+    const std::string command = "cd '" + dir_ + "' && " + std::string(PIXORFONT_BINARY) + " " +
+                                args + " >/dev/null 2>stderr.txt";
     const int status = std::system(command.c_str());
     err_ = read_text(path("stderr.txt"));
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -52,7 +52,9 @@ class MachineFormatsTest : public ::testing::Test {
     std::ofstream(file, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   }
-  static void write_text(const std::string& file, const std::string& text) { std::ofstream(file) << text; }
+  static void write_text(const std::string& file, const std::string& text) {
+    std::ofstream(file) << text;
+  }
 
   std::string dir_, err_;
 };
@@ -88,7 +90,8 @@ struct Run {
 };
 const std::vector<Run> ATARI = {{0, 0x20, 64}, {64, 0x00, 32}, {96, 0x60, 32}};
 const std::vector<Run> C64_SET_1 = {{0, '@', 1}, {1, 'A', 26}, {27, '[', 5}, {32, ' ', 32}};
-const std::vector<Run> C64_SET_2 = {{0, '@', 1}, {1, 'a', 26}, {27, '[', 5}, {32, ' ', 32}, {65, 'A', 26}};
+const std::vector<Run> C64_SET_2 = {
+    {0, '@', 1}, {1, 'a', 26}, {27, '[', 5}, {32, ' ', 32}, {65, 'A', 26}};
 const std::vector<int> C64_LACKS = {0x60, 0x7B, 0x7C, 0x7D, 0x7E};
 
 // Glyphs of an ASCII-order font placed by a layout; other glyphs keep filler.
@@ -114,16 +117,19 @@ Bytes concat(Bytes a, const Bytes& b) {
 TEST_F(MachineFormatsTest, atari_fonts_are_read_and_written_in_the_machines_order) {
   const Bytes ascii = ascii_font(1);
   write_bytes(path("font.atari"), laid_out(ascii, ATARI, Bytes(1024)));
-  ASSERT_EQ(run("import " + path("font.atari") + " " + path("a.fnt") + " --format atari"), 0) << err_;
+  ASSERT_EQ(run("import " + path("font.atari") + " " + path("a.fnt") + " --format atari"), 0)
+      << err_;
   EXPECT_EQ(read_bytes(path("a.fnt")), pixor_of(ascii));
   EXPECT_EQ(err_, "");
-  ASSERT_EQ(run("export " + path("a.fnt") + " " + path("out.atari") + " --format atari"), 0) << err_;
+  ASSERT_EQ(run("export " + path("a.fnt") + " " + path("out.atari") + " --format atari"), 0)
+      << err_;
   EXPECT_EQ(read_bytes(path("out.atari")), laid_out(exportable(ascii), ATARI, Bytes(1024)));
 }
 
 TEST_F(MachineFormatsTest, c64_sets_map_screen_codes_with_or_without_a_load_address) {
   const Bytes ascii = ascii_font(2);
-  const Bytes graphics = ascii_font(3);  // in the slots no code of Pixor's reaches, and the reversed half
+  const Bytes graphics =
+      ascii_font(3);  // in the slots no code of Pixor's reaches, and the reversed half
   const Bytes set1 = c64_set(ascii, C64_SET_1, graphics);
   const Bytes set2 = c64_set(ascii, C64_SET_2, graphics);
   const Bytes load_address = {0x00, 0x30};
@@ -142,7 +148,8 @@ TEST_F(MachineFormatsTest, c64_sets_map_screen_codes_with_or_without_a_load_addr
   } cases[] = {
       {"set2.bin --format c64", pixor_of(ascii, C64_LACKS), "5 of the characters"},
       {"set2.bin --format c64 --set 2", pixor_of(ascii, C64_LACKS), "5 of the characters"},
-      {"both.64c", pixor_of(ascii, C64_LACKS), "5 of the characters"},  // the size shows the load address
+      {"both.64c", pixor_of(ascii, C64_LACKS),
+       "5 of the characters"},  // the size shows the load address
       {"both.64c --set 1", pixor_of(ascii, lacks_lower_case), "31 of the characters"},
       {"set1.bin --format c64 --set 1", pixor_of(ascii, lacks_lower_case), "31 of the characters"},
   };
@@ -157,9 +164,14 @@ TEST_F(MachineFormatsTest, c64_sets_map_screen_codes_with_or_without_a_load_addr
   const Bytes written = c64_set(exportable(ascii, C64_LACKS), C64_SET_2, Bytes(2048));
   ASSERT_EQ(run("export " + path("a.fnt") + " " + path("out.bin") + " --format c64"), 0) << err_;
   EXPECT_EQ(read_bytes(path("out.bin")), written);
-  ASSERT_EQ(run("export " + path("a.fnt") + " " + path("out.64c") + " --format c64 --load-address 3800"), 0) << err_;
+  ASSERT_EQ(
+      run("export " + path("a.fnt") + " " + path("out.64c") + " --format c64 --load-address 3800"),
+      0)
+      << err_;
   EXPECT_EQ(read_bytes(path("out.64c")), concat({0x00, 0x38}, written));
-  ASSERT_EQ(run("export " + path("a.fnt") + " " + path("out2.64c") + " --format c64 --load-address '$2000'"), 0);
+  ASSERT_EQ(run("export " + path("a.fnt") + " " + path("out2.64c") +
+                " --format c64 --load-address '$2000'"),
+            0);
   EXPECT_EQ(read_bytes(path("out2.64c"))[1], 0x20);
 }
 
@@ -180,7 +192,8 @@ std::string decimal(uint8_t b) { return std::to_string(b); }
 // 0b0001'1000: binary, the nibbles apart.
 std::string binary(uint8_t b) {
   std::string s = "0b";
-  for (int bit = 7; bit >= 0; --bit) s += std::string(bit == 3 ? "'" : "") + char('0' + ((b >> bit) & 1));
+  for (int bit = 7; bit >= 0; --bit)
+    s += std::string(bit == 3 ? "'" : "") + char('0' + ((b >> bit) & 1));
   return s;
 }
 
@@ -192,8 +205,8 @@ std::string octal_unsigned(uint8_t b) {
 
 // The glyphs of codes first..first+count-1 as C initialisers: one glyph a
 // line in braces with a comment naming it, or a flat list four glyphs a line.
-std::string c_glyphs(const Bytes& ascii, int first, int count, std::string (*literal)(uint8_t), bool braced,
-                     bool lsb = false) {
+std::string c_glyphs(const Bytes& ascii, int first, int count, std::string (*literal)(uint8_t),
+                     bool braced, bool lsb = false) {
   std::string s;
   for (int code = first; code < first + count; ++code) {
     if (braced) s += "  {";
@@ -224,24 +237,33 @@ TEST_F(MachineFormatsTest, c_sources_are_read_in_the_shapes_people_write) {
     std::string args;
   } cases[] = {
       {"[128][8], one glyph a line with comments, after code with braces",
-       preamble + "const uint8_t font8x8[128][8] = {\n" + c_glyphs(ascii, 0, 128, hex, true) + "};\n#endif\n", ""},
+       preamble + "const uint8_t font8x8[128][8] = {\n" + c_glyphs(ascii, 0, 128, hex, true) +
+           "};\n#endif\n",
+       ""},
       {"flat decimal from 0x20, PROGMEM, trailing comma",
-       "static const unsigned char font[] PROGMEM = {\n" + c_glyphs(ascii, 0x20, 96, decimal, false) + "};\n", ""},
+       "static const unsigned char font[] PROGMEM = {\n" +
+           c_glyphs(ascii, 0x20, 96, decimal, false) + "};\n",
+       ""},
       {"0b literals with digit separators from --first",
-       "unsigned char const glyphs[1024]={" + c_glyphs(ascii, 0x10, 128, binary, false) + "};", " --first 0x10"},
+       "unsigned char const glyphs[1024]={" + c_glyphs(ascii, 0x10, 128, binary, false) + "};",
+       " --first 0x10"},
       {"bit 0 leftmost, 256 glyphs",
-       "const uint8_t f[256][8] = {\n" + c_glyphs(ascii, 0, 256, hex, true, true) + "};\n", " --lsb"},
+       "const uint8_t f[256][8] = {\n" + c_glyphs(ascii, 0, 256, hex, true, true) + "};\n",
+       " --lsb"},
       {"octal with suffixes inside a struct initialiser, CRLF line ends",
-       "const struct font f = {\r\n  8, 8,\r\n  {\r\n" + c_glyphs(ascii, 0x20, 96, octal_unsigned, false) +
-           "  },\r\n  \"name\",\r\n};\r\n",
+       "const struct font f = {\r\n  8, 8,\r\n  {\r\n" +
+           c_glyphs(ascii, 0x20, 96, octal_unsigned, false) + "  },\r\n  \"name\",\r\n};\r\n",
        ""},
       {"designated struct member",
-       "const struct font f = { .width = 8, .bits = {" + c_glyphs(ascii, 0x20, 96, hex, false) + "} };", ""},
+       "const struct font f = { .width = 8, .bits = {" + c_glyphs(ascii, 0x20, 96, hex, false) +
+           "} };",
+       ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.shape);
     write_text(path("font.h"), c.source);
-    ASSERT_EQ(run("import " + path("font.h") + " " + path("c.fnt") + " --force" + c.args), 0) << err_;
+    ASSERT_EQ(run("import " + path("font.h") + " " + path("c.fnt") + " --force" + c.args), 0)
+        << err_;
     EXPECT_EQ(read_bytes(path("c.fnt")), pixor_of(ascii));
   }
 }
@@ -281,7 +303,8 @@ TEST_F(MachineFormatsTest, every_export_imports_back_synthetic_and_real_fonts_al
     }
   }
   const std::string header = read_text(path("synthetic.fnt.c-lsb"));
-  EXPECT_NE(header.find("the least significant bit is the leftmost pixel"), std::string::npos) << header;
+  EXPECT_NE(header.find("the least significant bit is the leftmost pixel"), std::string::npos)
+      << header;
   if (!have_console_font) GTEST_SKIP() << "console fonts not unpacked at " << PIXOR_TEST_FONTS;
   // The VGA glyph of 'a' lands at screen code 1 of a Commodore 64 set.
   const Bytes set = read_bytes(path("cp850.fnt.c64"));
@@ -293,7 +316,8 @@ TEST_F(MachineFormatsTest, files_and_options_that_do_not_fit_are_refused) {
   const Bytes ascii = ascii_font(6);
   write_bytes(path("a.fnt"), pixor_of(ascii));
   write_bytes(path("r768.bin"), Bytes(768, 0));
-  write_text(path("short.h"), "const unsigned char f[] = {\n" + c_glyphs(ascii, 0x20, 95, hex, true) + "};\n");
+  write_text(path("short.h"),
+             "const unsigned char f[] = {\n" + c_glyphs(ascii, 0x20, 95, hex, true) + "};\n");
   write_text(path("big.h"), "const unsigned short f[] = {\n  0x00,\n  0x100, 0x1FF,\n};\n");
   write_text(path("typo.h"), "const unsigned char f[] = {\n  0x00, 09,\n};\n");
   write_text(path("none.h"), "int main(void) { return 0; }\n");
@@ -302,21 +326,26 @@ TEST_F(MachineFormatsTest, files_and_options_that_do_not_fit_are_refused) {
     int status;
     std::string message;
   } cases[] = {
-      {"import short.h o.fnt", 1, "short.h: its array has 760 values; a font is 752 (a Pixor font), 768,"},
+      {"import short.h o.fnt", 1,
+       "short.h: its array has 760 values; a font is 752 (a Pixor font), 768,"},
       {"import big.h o.fnt", 1, "big.h: line 3: 0x100 does not fit in a byte"},
       {"import typo.h o.fnt", 1, "typo.h: line 2: 09 is not an integer literal"},
       {"import none.h o.fnt", 1, "none.h: has no array of integer literals"},
       {"import r768.bin o.fnt --format atari", 1, "r768.bin: an Atari font is 1024 bytes, not 768"},
-      {"import r768.bin o.fnt --format c64", 1, "r768.bin: a Commodore 64 character set is 2048 or 4096 bytes"},
+      {"import r768.bin o.fnt --format c64", 1,
+       "r768.bin: a Commodore 64 character set is 2048 or 4096 bytes"},
       {"import r768.bin o.fnt --format c", 1, "r768.bin: has no array of integer literals"},
       {"import r768.bin o.fnt --format psf2", 2, "import --format takes atari, c64, c or raw"},
       {"import r768.bin o.fnt --set 1", 2, "--set goes with Commodore 64 character sets"},
       {"import r768.bin o.fnt --format atari --lsb", 2, "--lsb goes with raw files and C sources"},
-      {"import r768.bin o.fnt --format c64 --first 0x20", 2, "--first goes with raw files and C sources"},
+      {"import r768.bin o.fnt --format c64 --first 0x20", 2,
+       "--first goes with raw files and C sources"},
       {"import r768.bin o.fnt --format c64 --set 3", 2, "--set takes 1 or 2"},
       {"export a.fnt o --format atari --lsb", 2, "--lsb goes with --format raw1024 and c"},
-      {"export a.fnt o --format atari --load-address 3000", 2, "--load-address goes with --format c64"},
-      {"export a.fnt o --format c64 --load-address 10000", 2, "--load-address takes a hex address, 0 to FFFF"},
+      {"export a.fnt o --format atari --load-address 3000", 2,
+       "--load-address goes with --format c64"},
+      {"export a.fnt o --format c64 --load-address 10000", 2,
+       "--load-address takes a hex address, 0 to FFFF"},
       {"export a.fnt o --format c64 --load-address 0xG", 2, "--load-address takes a hex address"},
       {"export a.fnt o --format c64 --set 1", 2, "c64 exports are set 2"},
   };
