@@ -60,3 +60,13 @@ std::string utf8_encode(char32_t c) {
   for (int k = extra - 1; k >= 0; --k) s += char(0x80 | (c >> (6 * k) & 0x3F));
   return s;
 }
+
+void glyphs_mirror(GlyphSet& glyphs) {
+  for (auto& glyph : glyphs.rows) {
+    for (uint8_t& row : glyph) {
+      uint8_t mirrored = 0;
+      for (int bit = 0; bit < 8; ++bit) mirrored |= uint8_t(((row >> bit) & 1) << (7 - bit));
+      row = mirrored;
+    }
+  }
+}

@@ -30,3 +30,6 @@ uint32_t utf8_next(const uint8_t* text, size_t size, size_t& pos);
 // Text as code points; false when it is not UTF-8 as utf8_next reads it.
 bool utf8_decode(const std::string& text, std::u32string& out);
 std::string utf8_encode(char32_t c);
+
+// Reverses every row, for files whose bit 0 is the leftmost pixel.
+void glyphs_mirror(GlyphSet& glyphs);

@@ -1,6 +1,6 @@
 // pixorfont: brings 8 x 8 fonts into Pixor's 752-byte format and takes them out
-// to console, X11, raw, PNG, C and text forms. Exit status 0 on success, 1 for a
-// file it cannot use (with the file and the reason), 2 for bad usage.
+// to console, X11, raw, PNG, C, text and 8-bit machine forms. Exit status 0 on
+// success, 1 for a file it cannot use (with the file and the reason), 2 for bad usage.
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "pixorfont/atari.h"
 #include "pixorfont/bdf.h"
+#include "pixorfont/c64.h"
+#include "pixorfont/c_source.h"
 #include "pixorfont/files.h"
 #include "pixorfont/glyphs.h"
 #include "pixorfont/psf.h"
@@ -28,12 +31,16 @@ const char* const USAGE =
     "\n"
     "Commands:\n"
     "  import IN OUT.fnt [--first CODE]   make a Pixor font from a PSF 1 or PSF 2 console font\n"
-    "                                     (gzip-compressed too), a BDF font, a PNG font sheet,\n"
-    "                                     the text form, or a raw file of 8 x 8 glyphs (768, 1024,\n"
-    "                                     2048 or 4096 bytes; --first gives the code of its first\n"
-    "                                     glyph, 0x20 for 768 bytes and 0 otherwise by default)\n"
+    "         [--format F] [--lsb]        (gzip-compressed too), a BDF font, a PNG font sheet,\n"
+    "         [--set 1|2]                 the text form, a C source (its first array of numbers)\n"
+    "                                     or a raw file of 8 x 8 glyphs (768, 1024, 2048 or 4096\n"
+    "                                     bytes; --first gives the code of its first glyph, 0x20\n"
+    "                                     for 768 bytes and 0 otherwise by default); --format\n"
+    "                                     atari or c64 reads those machines' fonts, c or raw\n"
+    "                                     reads the file as that\n"
     "  export IN.fnt OUT --format F       write the font as F: psf2, bdf, raw1024, png (a sheet of\n"
-    "         [--scale N]                 16 x 6 cells, code 0x20 top left), c (a C header) or text\n"
+    "         [--scale N] [--lsb]         16 x 6 cells, code 0x20 top left), c (a C header), text,\n"
+    "         [--load-address HEX]        atari (an Atari 8-bit font) or c64 (a Commodore 64 set)\n"
     "  render IN.fnt TEXT OUT.png         set TEXT in the font (\\n starts a new line)\n"
     "         [--scale N]\n"
     "  show IN.fnt CHAR                   draw one glyph in the terminal (CHAR or a code like 0x41)\n"
@@ -41,6 +48,10 @@ const char* const USAGE =
     "Options:\n"
     "  --force      replace an existing output file\n"
     "  --scale N    pixels per font pixel in PNG output, 1 to 64 (default 1, render 4)\n"
+    "  --lsb        bit 0 of a byte is the leftmost pixel (raw files and C sources)\n"
+    "  --set N      the Commodore 64 set to import: 1 upper case and graphics, 2 lower and\n"
+    "               upper case (the default)\n"
+    "  --load-address HEX  put a load address in front of a c64 export\n"
     "  --help       show this help\n"
     "\n"
     "Only the glyphs of the characters 0x21 to 0x7E go into a Pixor font; fonts whose glyphs are\n"
@@ -52,6 +63,9 @@ struct Options {
   std::string format;
   int scale = 0;
   int first = -1;
+  int set = 0;  // 0: not given
+  long load_address = C64_NO_LOAD_ADDRESS;
+  bool lsb = false;
   bool force = false;
   bool help = false;
 };
@@ -74,6 +88,18 @@ bool parse_number(const char* text, long low, long high, int& out) {
   return true;
 }
 
+// A 16-bit address in hex, with or without a 0x or $ in front.
+bool parse_address(const char* text, long& out) {
+  if (text[0] == '$') ++text;
+  else if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text += 2;
+  if (!std::isxdigit(static_cast<unsigned char>(text[0]))) return false;
+  char* end = nullptr;
+  const long value = std::strtol(text, &end, 16);
+  if (*end != '\0' || value > 0xFFFF) return false;
+  out = value;
+  return true;
+}
+
 // Parses the options anywhere on the line; returns an error text or "".
 std::string parse(int argc, char** argv, Options& o) {
   for (int i = 1; i < argc; ++i) {
@@ -93,6 +119,14 @@ std::string parse(int argc, char** argv, Options& o) {
     } else if (a == "--first") {
       const char* v = value();
       if (v == nullptr || !parse_number(v, 0, 0xFF, o.first)) return "--first takes a code from 0 to 255 (0x00 to 0xFF)";
+    } else if (a == "--lsb") {
+      o.lsb = true;
+    } else if (a == "--set") {
+      const char* v = value();
+      if (v == nullptr || !parse_number(v, 1, 2, o.set)) return "--set takes 1 or 2";
+    } else if (a == "--load-address") {
+      const char* v = value();
+      if (v == nullptr || !parse_address(v, o.load_address)) return "--load-address takes a hex address, 0 to FFFF";
     } else if (a.size() > 1 && a[0] == '-' && a != "-") {
       return "unknown option " + a;
     } else {
@@ -109,21 +143,38 @@ Problem read_font(const std::string& path, GlyphSet& glyphs) {
   return glyphs_from_pixor(bytes, glyphs);
 }
 
-Problem import_by_contents(const std::vector<uint8_t>& data, int first, GlyphSet& glyphs) {
-  if (psf_is(data)) return psf_read(data, glyphs);
-  if (bdf_is(data)) return bdf_read(data, glyphs);
-  if (png_is(data)) return sheet_read(data, glyphs);
-  if (text_is(data)) return text_read(data, glyphs);
-  if (data.size() == PIXOR_FONT_BYTES) return glyphs_from_pixor(data, glyphs);
-  if (raw_size_ok(data.size())) return raw_read(data, first, glyphs);
-  return "not a font pixorfont can read (PSF, BDF, PNG sheet, text form, raw 8 x 8 glyphs)";
+// The format an input's contents show; raw files in a machine's order look
+// like any other and need --format.
+std::string input_format(const std::vector<uint8_t>& data) {
+  if (psf_is(data)) return "psf";
+  if (bdf_is(data)) return "bdf";
+  if (png_is(data)) return "png";
+  if (text_is(data)) return "text";
+  if (c64_is(data)) return "c64";
+  if (c_source_is(data)) return "c";
+  if (data.size() == PIXOR_FONT_BYTES) return "pixor";
+  if (raw_size_ok(data.size())) return "raw";
+  return "";
+}
+
+Problem import_as(const std::string& format, const std::vector<uint8_t>& data, const Options& o, GlyphSet& glyphs) {
+  if (format == "psf") return psf_read(data, glyphs);
+  if (format == "bdf") return bdf_read(data, glyphs);
+  if (format == "png") return sheet_read(data, glyphs);
+  if (format == "text") return text_read(data, glyphs);
+  if (format == "atari") return atari_read(data, glyphs);
+  if (format == "c64") return c64_read(data, o.set ? o.set : C64_SET_LOWER_UPPER, glyphs);
+  if (format == "c") return c_source_read(data, o.first, glyphs);
+  if (format == "pixor") return glyphs_from_pixor(data, glyphs);
+  if (format == "raw") return raw_read(data, o.first, glyphs);
+  return "not a font pixorfont can read (PSF, BDF, PNG sheet, text form, C source, raw 8 x 8 glyphs)";
 }
 
 // A Pixor font is bare glyph rows, so its first bytes may happen to look like
 // another format's signature: 752 bytes that no other reader takes are one.
-Problem import_any(const std::vector<uint8_t>& data, int first, GlyphSet& glyphs) {
-  const Problem p = import_by_contents(data, first, glyphs);
-  if (!p.empty() && data.size() == PIXOR_FONT_BYTES) return glyphs_from_pixor(data, glyphs);
+Problem import_any(const std::string& format, const std::vector<uint8_t>& data, const Options& o, GlyphSet& glyphs) {
+  const Problem p = import_as(format, data, o, glyphs);
+  if (!p.empty() && o.format.empty() && data.size() == PIXOR_FONT_BYTES) return glyphs_from_pixor(data, glyphs);
   return p;
 }
 
@@ -131,11 +182,22 @@ int run_import(const Options& o) {
   if (o.words.size() != 3) return usage_error("import takes IN and OUT.fnt");
   const std::string& in = o.words[1];
   const std::string& out = o.words[2];
+  const std::string& f = o.format;
+  if (!f.empty() && f != "atari" && f != "c64" && f != "c" && f != "raw") {
+    return usage_error("import --format takes atari, c64, c or raw; other formats are known by their contents");
+  }
   std::vector<uint8_t> data;
   Problem p = file_read_all(in, data);
-  GlyphSet glyphs;
-  if (p.empty()) p = import_any(data, o.first, glyphs);
   if (!p.empty()) return file_error(in, p);
+  const std::string format = f.empty() ? input_format(data) : f;
+  if ((o.lsb || o.first >= 0) && !format.empty() && format != "raw" && format != "c") {
+    return usage_error(std::string(o.lsb ? "--lsb" : "--first") + " goes with raw files and C sources");
+  }
+  if (o.set && !format.empty() && format != "c64") return usage_error("--set goes with Commodore 64 character sets");
+  GlyphSet glyphs;
+  p = import_any(format, data, o, glyphs);
+  if (!p.empty()) return file_error(in, p);
+  if (o.lsb) glyphs_mirror(glyphs);
   int missing = 0;
   for (int code = PIXOR_FIRST; code <= PIXOR_LAST; ++code) missing += !glyphs.present[code];
   if (missing == PIXOR_LAST - PIXOR_FIRST + 1) return file_error(in, "has no glyph for any of the characters 0x21 to 0x7E");
@@ -165,23 +227,30 @@ std::string identifier(const std::string& path) {
 
 int run_export(const Options& o) {
   if (o.words.size() != 3) return usage_error("export takes IN.fnt and OUT");
-  if (o.format.empty()) return usage_error("export needs --format psf2, bdf, raw1024, png, c or text");
+  if (o.format.empty()) return usage_error("export needs --format psf2, bdf, raw1024, png, c, text, atari or c64");
   const std::string& in = o.words[1];
   const std::string& out = o.words[2];
   std::vector<uint8_t> bytes;
   GlyphSet glyphs;
   const std::string& f = o.format;
-  if (f != "psf2" && f != "bdf" && f != "raw1024" && f != "png" && f != "c" && f != "text") {
-    return usage_error("unknown format '" + f + "' (psf2, bdf, raw1024, png, c, text)");
+  if (f != "psf2" && f != "bdf" && f != "raw1024" && f != "png" && f != "c" && f != "text" && f != "atari" &&
+      f != "c64") {
+    return usage_error("unknown format '" + f + "' (psf2, bdf, raw1024, png, c, text, atari, c64)");
   }
   if (o.scale != 0 && f != "png") return usage_error("--scale goes with --format png");
+  if (o.lsb && f != "raw1024" && f != "c") return usage_error("--lsb goes with --format raw1024 and c");
+  if (o.load_address != C64_NO_LOAD_ADDRESS && f != "c64") return usage_error("--load-address goes with --format c64");
+  if (o.set) return usage_error("--set chooses the set to import; c64 exports are set 2");
   Problem p = read_font(in, glyphs);
   if (!p.empty()) return file_error(in, p);
+  if (o.lsb) glyphs_mirror(glyphs);
   if (f == "psf2") bytes = psf2_write(glyphs);
   else if (f == "bdf") bytes = bdf_write(glyphs, base_name(in));
   else if (f == "raw1024") bytes = raw1024_write(glyphs);
   else if (f == "png") bytes = sheet_write(glyphs, o.scale ? o.scale : 1);
-  else if (f == "c") bytes = c_header_write(glyphs, identifier(in));
+  else if (f == "c") bytes = c_header_write(glyphs, identifier(in), o.lsb);
+  else if (f == "atari") bytes = atari_write(glyphs);
+  else if (f == "c64") bytes = c64_write(glyphs, o.load_address);
   else bytes = text_write(glyphs);
   if (bytes.empty()) return file_error(out, "could not be encoded");
   p = file_write_new(out, bytes, o.force);

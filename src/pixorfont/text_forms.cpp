@@ -77,9 +77,9 @@ std::vector<uint8_t> text_write(const GlyphSet& glyphs) {
   return std::vector<uint8_t>(s.begin(), s.end());
 }
 
-std::vector<uint8_t> c_header_write(const GlyphSet& glyphs, const std::string& name) {
+std::vector<uint8_t> c_header_write(const GlyphSet& glyphs, const std::string& name, bool lsb_left) {
   std::string s = "/* 8 x 8 font, characters 0x21 to 0x7E, 8 bytes per glyph from the top row;\n"
-                  "   the most significant bit is the leftmost pixel. */\n";
+                  "   the " + std::string(lsb_left ? "least" : "most") + " significant bit is the leftmost pixel. */\n";
   s += "static const unsigned char " + name + "[94][8] = {\n";
   char line[96];
   for (int code = PIXOR_FIRST; code <= PIXOR_LAST; ++code) {
