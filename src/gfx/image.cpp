@@ -52,7 +52,8 @@ void gr_put_image(int16_t x, int16_t y, const uint8_t* block) {
   x = static_cast<int16_t>(x & BYTE_ALIGN_MASK);
   const int w = get_u16(block + WIDTH_FIELD);
   const int h = get_u16(block + HEIGHT_FIELD);
-  const int planes = block[PLANES_FIELD];
+  // Pass four has written the last plane; further passes would only repeat reads and writes.
+  const int passes = block[PLANES_FIELD] < VGA_PLANES ? block[PLANES_FIELD] : VGA_PLANES;
   if (x < 0 || x + w - 1 > screen_max_x || y < 0 || y + h - 1 > screen_max_y) return;
   const int n = (w + 7) / 8;
   const uint16_t first = byte_offset(y, x / 8);
@@ -62,12 +63,10 @@ void gr_put_image(int16_t x, int16_t y, const uint8_t* block) {
   vga_outw(VGA_GC_PORT, vga_register_word(GC_DATA_ROTATE, 0));
   vga_outw(VGA_GC_PORT, vga_register_word(GC_BIT_MASK, 0xFF));
   const uint8_t* data = block + SCREEN_BLOCK_HEADER;
-  for (int k = 0; k < planes; ++k) {
+  for (int k = 0; k < passes; ++k) {
     // Pass k writes plane k and every plane above it; later passes overwrite the
-    // planes above, so each plane ends with its own data. Passes past the fourth
-    // enable no plane.
-    const uint8_t planes_written =
-        k < VGA_PLANES ? static_cast<uint8_t>((VGA_ALL_PLANES << k) & VGA_ALL_PLANES) : 0;
+    // planes above, so each plane ends with its own data.
+    const uint8_t planes_written = static_cast<uint8_t>((VGA_ALL_PLANES << k) & VGA_ALL_PLANES);
     vga_outw(VGA_SEQ_PORT, vga_register_word(SEQ_MAP_MASK, planes_written));
     uint16_t row = first;
     for (int r = 0; r < h; ++r) {
@@ -86,6 +85,8 @@ void gr_scroll(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t new_y) {
   if (y0 == new_y) return;
   if (x0 > x1) std::swap(x0, x1);
   if (y0 > y1) std::swap(y0, y1);
+  // A band given bottom first may have its top on new_y only after ordering: it stays put.
+  if (y0 == new_y) return;
   const int first = x0 / 8;
   const int n = x1 / 8 - first + 1;
   const int rows = y1 - y0 + 1;

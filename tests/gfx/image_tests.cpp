@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "gfx/draw.h"
@@ -83,6 +85,20 @@ TEST(gr_put_image, rounds_x_down_to_a_byte_and_skips_blocks_that_do_not_fit) {
   }
 }
 
+TEST(gr_put_image, makes_four_passes_at_most_whatever_the_plane_count) {
+  // A 16 x 2 block that claims 200 planes (and has their bytes, all set past the fourth).
+  std::vector<uint8_t> block(6 + 200 * 4, 0xFF);
+  const uint8_t head[] = {16, 0, 2, 0, 200, 0, 0x80, 0x00, 0x00, 0x01,  // plane 0
+                          0, 0, 0, 0, 0, 0, 0, 0,                        // planes 1 and 2
+                          0x00, 0x00, 0x80, 0x00};                       // plane 3
+  std::copy(std::begin(head), std::end(head), block.begin());
+  start_screen();
+  const auto log = accesses_of([&] { gr_put_image(8, 30, block.data()); });
+  EXPECT_EQ(port_words(log, VGA_SEQ_PORT), (std::vector<uint16_t>{0x0F02, 0x0E02, 0x0C02, 0x0802, 0x0F02}));
+  EXPECT_EQ(memory_writes(log).size(), 4u * 2 * 2);
+  EXPECT_EQ(picture(8, 30, 23, 31), "1...............\n8..............1\n");
+}
+
 struct ScrollCase {
   int16_t y0, y1, new_y;
   int band_top;                    // where row y0 of the band lands
@@ -132,10 +148,14 @@ INSTANTIATE_TEST_SUITE_P(bands, gr_scroll_cases,
 TEST(gr_scroll, changes_nothing_when_new_y_is_the_top) {
   start_screen();
   paint_noise();
+  const auto before = screen_snapshot();
   const auto log = accesses_of([] { gr_scroll(0, 100, 639, 149, 100); });
   EXPECT_TRUE(log.empty());
   const auto reversed = accesses_of([] { gr_scroll(0, 149, 639, 100, 149); });
   EXPECT_TRUE(reversed.empty()) << "the test uses the y0 argument before ordering";
+  const auto bottom_first = accesses_of([] { gr_scroll(0, 149, 639, 100, 100); });
+  EXPECT_TRUE(bottom_first.empty()) << "ordered, the band's top is new_y: a distance of 0";
+  EXPECT_EQ(screen_snapshot(), before);
 }
 
 }  // namespace
