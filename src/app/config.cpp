@@ -25,6 +25,15 @@ static constexpr int16_t KEYWORD_NOBEEP = 1;
 static constexpr int16_t KEYWORD_RB_DOT_OFF = 2;
 static constexpr char UNKNOWN_KEYWORD_FORMAT[] = "Unknown keyword : %s\n";
 static constexpr uint32_t NUMBER_WRAP = 0x10000;  // numbers are 16-bit, as on DOS
+static constexpr char UTF8_BOM[] = "\xEF\xBB\xBF";   // editors may put it before the first keyword
+static constexpr size_t UTF8_BOM_BYTES = sizeof UTF8_BOM - 1;
+static constexpr unsigned char DEL = 0x7F;
+static constexpr unsigned char CARET_FLIP = 0x40;       // ^A is 0x01, ^? is DEL
+static constexpr unsigned char UTF8_C1_LEAD = 0xC2;     // C2 80 to C2 9F are the C1 controls
+static constexpr unsigned char C1_FIRST = 0x80;
+static constexpr unsigned char C1_LAST = 0x9F;
+// Each byte of a word shows as at most two characters (^X, or M-^X for a two-byte C1 control).
+static constexpr size_t SHOWN_WORD_BYTES = 2 * CFG_LINE_BYTES;
 
 static bool is_blank(char c) { return c == ' '; }
 
@@ -72,14 +81,41 @@ static int16_t cfg_to_number(const char* word) {
   return static_cast<int16_t>(static_cast<uint16_t>(value));
 }
 
+// The word as it may go to a terminal: control characters in caret notation, so
+// that a stray escape sequence in the file is shown rather than obeyed.
+static void show_word(const char* word, char* shown) {
+  char* out = shown;
+  for (const char* p = word; *p != '\0'; ++p) {
+    auto c = static_cast<unsigned char>(*p);
+    const auto next = static_cast<unsigned char>(p[1]);
+    if (c == UTF8_C1_LEAD && next >= C1_FIRST && next <= C1_LAST) {
+      *out++ = 'M';
+      *out++ = '-';
+      c = static_cast<unsigned char>(next - C1_FIRST);
+      ++p;
+    }
+    if (c < ' ' || c == DEL) {
+      *out++ = '^';
+      *out++ = static_cast<char>(c ^ CARET_FLIP);
+    } else {
+      *out++ = static_cast<char>(c);
+    }
+  }
+  *out = '\0';
+}
+
 int16_t load_config() {
   const DosHandle file = dos_open(CFG_FILE_NAME, DosOpenMode::read_text);
   if (file == DOS_NO_HANDLE) return 1;
   char line[CFG_LINE_BYTES];
   char word[CFG_LINE_BYTES];
+  bool first_piece = true;
   while (dos_gets(line, CFG_LINE_BYTES, file) != nullptr) {
-    cfg_normalize_line(line);
-    char* after = cfg_next_token(line, word);
+    char* start = line;
+    if (first_piece && std::strncmp(line, UTF8_BOM, UTF8_BOM_BYTES) == 0) start += UTF8_BOM_BYTES;
+    first_piece = false;
+    cfg_normalize_line(start);
+    char* after = cfg_next_token(start, word);
     if (after == nullptr) continue;
     switch (find_keyword(word, cfg_keywords, CFG_KEYWORD_COUNT)) {
       case KEYWORD_MOUSE: {
@@ -94,8 +130,10 @@ int16_t load_config() {
         rb_dot_off = 1;
         break;
       default: {
-        char message[sizeof UNKNOWN_KEYWORD_FORMAT + CFG_LINE_BYTES];
-        std::snprintf(message, sizeof message, UNKNOWN_KEYWORD_FORMAT, word);
+        char shown[SHOWN_WORD_BYTES];
+        show_word(word, shown);
+        char message[sizeof UNKNOWN_KEYWORD_FORMAT + SHOWN_WORD_BYTES];
+        std::snprintf(message, sizeof message, UNKNOWN_KEYWORD_FORMAT, shown);
         dos_print(message);
         dos_close(file);
         return 0;

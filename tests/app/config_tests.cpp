@@ -79,6 +79,8 @@ TEST(load_config, applies_each_line_of_the_file) {
       {"MOUSE 40000\n", 4, 0, 0},  // -25536 as a 16-bit number
       {"MOUSE 65548\n", 12, 0, 0},  // wraps to 12
       {"MOUSE -65516\n", 20, 0, 0},
+      {"\xEF\xBB\xBFNOBEEP\n", 8, 1, 0},  // a UTF-8 byte order mark before the first keyword
+      {"\xEF\xBB\xBF; settings\r\nMOUSE 12\r\n", 12, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -112,6 +114,12 @@ TEST(load_config, stops_at_an_unknown_keyword_and_prints_it) {
       {"mouse12\n", "Unknown keyword : MOUSE12\n", 0},
       {"\tBeep;x\nNOBEEP\n", "Unknown keyword : BEEP\n", 0},
       {"NOBEEP\n12 MOUSE\n", "Unknown keyword : 12\n", 1},
+      {"NOBEEP\n\xEF\xBB\xBFMOUSE 12\n", "Unknown keyword : \xEF\xBB\xBFMOUSE\n", 1},  // only first
+      {"caf\xC3\xA9\n", "Unknown keyword : CAF\xC3\xA9\n", 0},  // UTF-8 text goes out as it is
+      // Control characters are shown, never sent: a terminal would obey them.
+      {"\x1B]0;title\x07\n", "Unknown keyword : ^[]0\n", 0},
+      {"be\x7F\x01p\rx\n", "Unknown keyword : BE^?^AP^MX\n", 0},
+      {"\xC2\x9B" "31m\n", "Unknown keyword : M-^[31M\n", 0},  // C1 CSI, written in UTF-8
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
