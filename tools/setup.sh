@@ -6,6 +6,35 @@ set -euo pipefail
 PIXOR_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev xfonts-base
                 libacl1-dev libattr1-dev libgtest-dev libbenchmark-dev)
 
+# How long apt-get waits for another process (an upgrade in the background,
+# another build) to let go of apt's locks before it gives up.
+PIXOR_APT_LOCK_WAIT_S="${PIXOR_APT_LOCK_WAIT_S:-600}"
+PIXOR_APT_RETRY_S=2
+
+# pixor_apt_get ARGS...: apt-get, through sudo when not root, waiting for the
+# locks: dpkg's through DPkg::Lock::Timeout, and the package lists' and the
+# archive cache's, which apt-get never waits for, by trying again while the
+# error is a lock held by someone else.
+pixor_apt_get() {
+  local sudo="" log status waited=0
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  log="$(mktemp)"
+  while :; do
+    status=0
+    $sudo env DEBIAN_FRONTEND=noninteractive \
+      apt-get -o DPkg::Lock::Timeout="$PIXOR_APT_LOCK_WAIT_S" "$@" 2>"$log" || status=$?
+    if [ "$status" -eq 0 ] || ! grep -q "Could not get lock" "$log" ||
+       [ "$waited" -ge "$PIXOR_APT_LOCK_WAIT_S" ]; then
+      cat "$log" >&2
+      rm -f "$log"
+      return "$status"
+    fi
+    [ "$waited" -eq 0 ] && echo "Waiting for another process to release apt's lock..." >&2
+    sleep "$PIXOR_APT_RETRY_S"
+    waited=$((waited + PIXOR_APT_RETRY_S))
+  done
+}
+
 pixor_install_packages() {
   local missing=()
   for pkg in "$@"; do
@@ -13,10 +42,8 @@ pixor_install_packages() {
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "Installing: ${missing[*]}"
-  local sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  pixor_apt_get update -qq
+  pixor_apt_get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
 # pixor_configure DIR [cmake options...]: once per build directory.
@@ -40,9 +67,7 @@ pixor_unpack_test_fonts() {
   [ -f "$dir/usr/share/consolefonts/cp850-8x8.psf.gz" ] && return 0
   mkdir -p "$dir/debs"
   if ! (cd "$dir/debs" && apt-get download -qq console-data console-setup-linux 2>/dev/null); then
-    local sudo=""
-    [ "$(id -u)" -ne 0 ] && sudo="sudo"
-    $sudo apt-get update -qq
+    pixor_apt_get update -qq
     (cd "$dir/debs" && apt-get download -qq console-data console-setup-linux)
   fi
   for deb in "$dir"/debs/*.deb; do dpkg-deb -x "$deb" "$dir"; done
