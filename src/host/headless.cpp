@@ -1,8 +1,13 @@
-// The headless host: owns the parsed script and where it stands, the virtual
-// clock, the sounding tone and the trace file. Applies the script at every
-// keyboard poll (script.h), writes shots (png_shot.h) and ends the process when
-// the script is used up or the program stalls.
+// The headless host: owns the script's reader and where the run stands, the
+// virtual clock, the sounding tone and the trace file. Reads the script as the
+// run goes, applying it at every keyboard poll (script.h), writes shots
+// (png_shot.h) and ends the process when the script is used up, turns out bad
+// or the program stalls.
 #include "host/headless.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdarg>
@@ -13,7 +18,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <utility>
+#include <climits>
 
 #include "app/main.h"
 #include "host/png_shot.h"
@@ -27,23 +32,33 @@ static constexpr int EXIT_BAD_SETUP = 2;
 static constexpr int EXIT_SCRIPT_ENDED = 3;
 static constexpr int EXIT_STALLED = 4;
 static constexpr uint32_t STALL_READS = 1000000;
-static constexpr size_t ERROR_BYTES = 256;
+static constexpr size_t MESSAGE_BYTES = SCRIPT_ERROR_BYTES + 2 * PATH_MAX;
 
-static Script script;
-static ScriptRun run;
+static ScriptRun run;            // the reader's buffer and the line being applied
+static ScriptLine checked_line;  // work space of the first reading of a regular file
+static std::string script_text;  // in-process: the script, kept for the run
+static int script_fd = -1;
+static const char* script_name = "script";  // in messages
 static std::FILE* trace = nullptr;
+static char trace_name[PATH_MAX] = "";
 static uint64_t clock_ms = 0;
 static uint16_t tone_hz = 0;
 static uint64_t tone_start_ms = 0;
 
+// A trace that cannot be written (a full disk, /dev/full) is said once and
+// dropped; the run goes on, since what the script still does to the user's
+// files matters more than its record.
 [[gnu::format(printf, 1, 2)]] static void trace_line(const char* format, ...) {
   if (trace == nullptr) return;
   va_list args;
   va_start(args, format);
-  std::vfprintf(trace, format, args);
+  const bool written = std::vfprintf(trace, format, args) >= 0 && std::fputc('\n', trace) != EOF &&
+                       std::fflush(trace) == 0;
   va_end(args);
-  std::fputc('\n', trace);
-  std::fflush(trace);
+  if (written) return;
+  std::fprintf(stderr, "pixor: cannot write trace %s: %s\n", trace_name, std::strerror(errno));
+  std::fclose(trace);
+  trace = nullptr;
 }
 
 [[noreturn]] static void end_run(int status, const char* message) {
@@ -58,9 +73,26 @@ static void take_shot(const char* file) {
   trace_line("shot %s", file);
 }
 
+// The message of a script that turned out bad, or could not be read, at start or later.
+static const char* failure_message(ScriptRead failure, const char* reason) {
+  static char message[MESSAGE_BYTES];
+  if (failure == ScriptRead::bad) {
+    std::snprintf(message, sizeof message, "pixor: %s: %s\n", script_name, reason);
+  } else {
+    std::snprintf(message, sizeof message, "pixor: cannot read script %s: %s\n", script_name,
+                  std::strerror(errno));
+  }
+  return message;
+}
+
 static void on_poll() {
-  if (script_step(run, take_shot) == ScriptStep::ended) {
-    end_run(EXIT_SCRIPT_ENDED, "pixor: script ended\n");
+  switch (script_step(run, take_shot)) {
+    case ScriptStep::input:
+      return;
+    case ScriptStep::ended:
+      end_run(EXIT_SCRIPT_ENDED, "pixor: script ended\n");
+    case ScriptStep::failed:
+      end_run(EXIT_BAD_SETUP, failure_message(run.failure, run.error));
   }
 }
 
@@ -100,32 +132,34 @@ static int on_run_shell() {
 static constexpr HostOps headless_ops = {on_poll, on_delay, on_speaker, on_video_mode,
                                          on_run_shell};
 
-static bool start(const char* text, size_t length, char* error, size_t error_size) {
-  Script parsed;
-  if (!script_parse(text, length, parsed, error, error_size)) return false;
-  script = std::move(parsed);
-  run = ScriptRun{};
-  run.script = &script;
+static void install() {
   clock_ms = 0;
   tone_hz = 0;
   bios_kbd_set_shift(0);
-  mouse_driver_install(!script.no_mouse);
+  mouse_driver_install(!run.reader.no_mouse);
   host_install(&headless_ops);
   host_watch_reads(STALL_READS, on_stall);
-  return true;
 }
 
-static bool read_file(const char* path, std::string& text) {
-  std::FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) return false;
-  char buffer[4096];
-  size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
-  const bool failed = std::ferror(file) != 0;
-  const int saved_errno = errno;
-  std::fclose(file);
-  errno = saved_errno;
-  return !failed;
+// A script that can be read twice is checked whole before the run, then read
+// again from its start as the run goes. The mouse is decided either way.
+static ScriptRead check_whole(char* error, size_t error_size) {
+  uint64_t inputs = 0;
+  const ScriptRead got = script_check(run.reader, checked_line, inputs, error, error_size);
+  if (got != ScriptRead::end) return got;
+  if (!script_rewind(run.reader)) return ScriptRead::failed;
+  run.inputs_total = inputs;
+  run.total_known = true;
+  return ScriptRead::end;
+}
+
+// A pipe is checked as it is read: here only up to its first command, which
+// settles whether there is a mouse.
+static ScriptRead check_first(char* error, size_t error_size) {
+  const ScriptRead got = script_next(run.reader, run.line, error, error_size);
+  if (got == ScriptRead::line) run.have_line = true;
+  run.reader.mouse_decided = true;
+  return got == ScriptRead::bad || got == ScriptRead::failed ? got : ScriptRead::end;
 }
 
 static bool parse_heap_limit(const char* text, int64_t& bytes) {
@@ -134,8 +168,14 @@ static bool parse_heap_limit(const char* text, int64_t& bytes) {
   return ec == std::errc() && end == s.data() + s.size() && bytes >= 0;
 }
 
-bool headless_start(const char* script_text, char* error, size_t error_size) {
-  return start(script_text, std::strlen(script_text), error, error_size);
+bool headless_start(const char* text, char* error, size_t error_size) {
+  script_run_reset(run);
+  script_text.assign(text);
+  script_name = "script";
+  script_read_text(run.reader, script_text.data(), script_text.size());
+  if (check_whole(error, error_size) != ScriptRead::end) return false;
+  install();
+  return true;
 }
 
 bool headless_script_done() { return script_inputs_done(run); }
@@ -144,10 +184,13 @@ void headless_stop() {
   host_install(nullptr);
   if (trace != nullptr) std::fclose(trace);
   trace = nullptr;
+  if (script_fd >= 0) close(script_fd);
+  script_fd = -1;
 }
 
 bool headless_open_trace(const char* path) {
   if (trace != nullptr) std::fclose(trace);
+  std::snprintf(trace_name, sizeof trace_name, "%s", path);
   trace = std::fopen(path, "a");
   return trace != nullptr;
 }
@@ -158,16 +201,25 @@ int headless_host_run(int argc, char** argv) {
     std::fputs("pixor: PIXOR_SCRIPT names no script\n", stderr);
     return EXIT_BAD_SETUP;
   }
-  std::string text;
-  if (!read_file(script_path, text)) {
-    std::fprintf(stderr, "pixor: cannot read script %s: %s\n", script_path, std::strerror(errno));
+  script_name = script_path;
+  script_fd = open(script_path, O_RDONLY | O_CLOEXEC);
+  struct stat file_status {};
+  if (script_fd < 0 || fstat(script_fd, &file_status) != 0) {
+    std::fputs(failure_message(ScriptRead::failed, ""), stderr);
+    headless_stop();
     return EXIT_BAD_SETUP;
   }
-  char error[ERROR_BYTES];
-  if (!start(text.data(), text.size(), error, sizeof error)) {
-    std::fprintf(stderr, "pixor: %s: %s\n", script_path, error);
+  script_run_reset(run);
+  script_read_file(run.reader, script_fd);
+  char error[SCRIPT_ERROR_BYTES];
+  const ScriptRead checked =
+      S_ISREG(file_status.st_mode) ? check_whole(error, sizeof error) : check_first(error, sizeof error);
+  if (checked != ScriptRead::end) {
+    std::fputs(failure_message(checked, error), stderr);
+    headless_stop();
     return EXIT_BAD_SETUP;
   }
+  install();
   const char* heap_limit = std::getenv("PIXOR_HEAP_LIMIT");
   if (heap_limit != nullptr && heap_limit[0] != '\0') {
     int64_t bytes = 0;

@@ -1,10 +1,16 @@
-// The script language of the headless host: owns nothing between calls. Parses
-// the lines into a Script, and applies one poll's worth of it to the BIOS
-// keyboard and the mouse driver, following the timing rule of the README.
+// The script language of the headless host: owns nothing between calls. Reads a
+// script a line at a time through the caller's fixed buffer, parses each line,
+// and applies one poll's worth to the BIOS keyboard and the mouse driver,
+// following the timing rule of the README.
 #include "host/script.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
+#include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 #include "platform/key_words.h"
@@ -15,6 +21,7 @@ static constexpr uint8_t EITHER_SHIFT = KBD_LEFT_SHIFT | KBD_RIGHT_SHIFT;
 static constexpr char FIRST_PRINTABLE = 0x20;
 static constexpr char LAST_PRINTABLE = 0x7E;
 static constexpr size_t KEY_WORD_MAX_DIGITS = 4;
+static constexpr size_t KEY_NAME_MAX_BYTES = 15;  // longer than every key name ("Backspace")
 
 namespace {
 struct Modifier {
@@ -106,140 +113,259 @@ static bool parse_key_name(std::string_view name, ScriptLine& line) {
     }
   }
   if (name.size() == 1) return key_scan_for_char(name[0], line.scan, line.shifted);
-  const std::string key_name(name);
-  line.scan = key_scan_by_name(key_name.c_str());
+  char key_name[KEY_NAME_MAX_BYTES + 1];
+  if (name.size() > KEY_NAME_MAX_BYTES || name.find('\0') != std::string_view::npos) return false;
+  name.copy(key_name, name.size());
+  key_name[name.size()] = '\0';
+  line.scan = key_scan_by_name(key_name);
   line.shifted = false;
   return line.scan != 0;
-}
-
-static std::string quoted(std::string_view s) {
-  std::string q;
-  q.reserve(s.size() + 2);
-  q += '"';
-  q += s;
-  q += '"';
-  return q;
 }
 
 static bool is_input(ScriptOp op) {
   return op != ScriptOp::hold && op != ScriptOp::release && op != ScriptOp::shot;
 }
 
-// Parses one line that is not blank or a comment; returns the reason when it
-// is bad, empty when it is good. nomouse sets no_mouse and adds no line.
-static std::string parse_line(std::string_view command, std::string_view rest,
-                              ScriptLine& line, bool& no_mouse, bool inputs_seen) {
-  std::string_view args = rest;
+bool script_is_input(ScriptOp op) { return is_input(op); }
+
+// Writes the reason a line is bad; always false, for returning it.
+[[gnu::format(printf, 3, 4)]] static bool fail(char* reason, size_t size, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(reason, size, format, args);
+  va_end(args);
+  return false;
+}
+
+static int width(std::string_view s) { return static_cast<int>(s.size()); }
+
+// Words of a command's arguments: exactly count of them (1 or 2), or the reason.
+static bool take_words(std::string_view command, std::string_view args, int count, const char* what,
+                       std::string_view& first, std::string_view& second, char* reason,
+                       size_t size) {
+  first = next_word(args);
+  if (count == 2) second = next_word(args);
+  if (first.empty() || (count == 2 && second.empty())) {
+    return fail(reason, size, "\"%.*s\" needs %s", width(command), command.data(), what);
+  }
+  const std::string_view extra = next_word(args);
+  if (!extra.empty()) {
+    return fail(reason, size, "unexpected \"%.*s\" after \"%.*s\"", width(extra), extra.data(),
+                width(command), command.data());
+  }
+  return true;
+}
+
+static void set_text(ScriptLine& line, std::string_view text) {
+  text.copy(line.text, text.size());
+  line.text[text.size()] = '\0';
+  line.length = text.size();
+}
+
+// Parses one line that is not blank or a comment; false with the reason when it
+// is bad. nomouse sets no_mouse and makes no line.
+static bool parse_line(std::string_view command, std::string_view rest, ScriptLine& line,
+                       bool& no_mouse, bool inputs_seen, char* reason, size_t size) {
   std::string_view first;
   std::string_view second;
-  auto expect_words = [&](int count, const char* what) -> std::string {
-    first = next_word(args);
-    if (count == 2) second = next_word(args);
-    if (first.empty() || (count == 2 && second.empty())) return quoted(command) + " needs " + what;
-    const std::string_view extra = next_word(args);
-    if (!extra.empty()) return "unexpected " + quoted(extra) + " after " + quoted(command);
-    return "";
+  const auto words = [&](int count, const char* what) {
+    return take_words(command, rest, count, what, first, second, reason, size);
   };
-  std::string reason;
+  const int cw = width(command);
+  const char* const cd = command.data();
   if (command == "key") {
     line.op = ScriptOp::key;
-    reason = expect_words(1, "a key name");
-    if (reason.empty() && !parse_key_name(first, line)) reason = "unknown key " + quoted(first);
+    if (!words(1, "a key name")) return false;
+    if (!parse_key_name(first, line)) {
+      return fail(reason, size, "unknown key \"%.*s\"", width(first), first.data());
+    }
   } else if (command == "type") {
     line.op = ScriptOp::type;
     // Everything after the one blank that ends the command, blanks included.
-    if (!rest.empty()) line.text = std::string(rest.substr(1));
-    if (line.text.empty()) return quoted(command) + " needs text after a blank";
-    for (const char c : line.text) {
-      if (!is_printable(c)) {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned>(static_cast<uint8_t>(c)));
-        return "character " + std::string(hex) + " is not printable ASCII";
+    if (rest.size() < 2) return fail(reason, size, "\"%.*s\" needs text after a blank", cw, cd);
+    set_text(line, rest.substr(1));
+    for (size_t i = 0; i < line.length; ++i) {
+      if (!is_printable(line.text[i])) {
+        return fail(reason, size, "character 0x%02X is not printable ASCII",
+                    static_cast<unsigned>(static_cast<uint8_t>(line.text[i])));
       }
     }
   } else if (command == "keyword") {
     line.op = ScriptOp::keyword;
-    reason = expect_words(1, "a key word in hex");
-    if (reason.empty() && !parse_key_word(first, line.word)) {
-      reason = quoted(first) + " is not a key word of 1 to 4 hex digits";
+    if (!words(1, "a key word in hex")) return false;
+    if (!parse_key_word(first, line.word)) {
+      return fail(reason, size, "\"%.*s\" is not a key word of 1 to 4 hex digits", width(first),
+                  first.data());
     }
   } else if (command == "hold" || command == "release") {
     line.op = command == "hold" ? ScriptOp::hold : ScriptOp::release;
-    reason = expect_words(1, "a modifier");
-    if (reason.empty() && !parse_modifier(first, line.bits)) {
-      reason = "unknown modifier " + quoted(first) + " (shift, rshift, ctrl or alt)";
+    if (!words(1, "a modifier")) return false;
+    if (!parse_modifier(first, line.bits)) {
+      return fail(reason, size, "unknown modifier \"%.*s\" (shift, rshift, ctrl or alt)",
+                  width(first), first.data());
     }
   } else if (command == "move") {
     line.op = ScriptOp::move;
-    reason = expect_words(2, "two numbers of mickeys");
-    if (reason.empty() && (!parse_int32(first, line.dx) || !parse_int32(second, line.dy))) {
-      reason = quoted(command) + " needs two whole numbers";
+    if (!words(2, "two numbers of mickeys")) return false;
+    if (!parse_int32(first, line.dx) || !parse_int32(second, line.dy)) {
+      return fail(reason, size, "\"%.*s\" needs two whole numbers", cw, cd);
     }
   } else if (command == "down" || command == "up" || command == "click") {
     line.op = command == "down" ? ScriptOp::down : command == "up" ? ScriptOp::up : ScriptOp::click;
-    reason = expect_words(1, "a button");
-    if (reason.empty() && !parse_button(first, line.button)) {
-      reason = "unknown button " + quoted(first) + " (left or right)";
+    if (!words(1, "a button")) return false;
+    if (!parse_button(first, line.button)) {
+      return fail(reason, size, "unknown button \"%.*s\" (left or right)", width(first),
+                  first.data());
     }
   } else if (command == "idle") {
     line.op = ScriptOp::idle;
-    reason = expect_words(1, "a count");
-    if (reason.empty() && (!parse_count(first, line.count) || line.count < 1)) {
-      reason = quoted(command) + " needs a count of at least 1";
+    if (!words(1, "a count")) return false;
+    if (!parse_count(first, line.count) || line.count < 1) {
+      return fail(reason, size, "\"%.*s\" needs a count of at least 1", cw, cd);
     }
   } else if (command == "shot") {
     line.op = ScriptOp::shot;
     std::string_view file = rest;
     while (!file.empty() && is_blank(file.front())) file.remove_prefix(1);
     while (!file.empty() && is_blank(file.back())) file.remove_suffix(1);
-    if (file.empty()) return quoted(command) + " needs a file name";
-    line.text = std::string(file);
+    if (file.empty()) return fail(reason, size, "\"%.*s\" needs a file name", cw, cd);
+    set_text(line, file);
   } else if (command == "nomouse") {
-    if (!next_word(args).empty()) return quoted(command) + " takes no argument";
-    if (inputs_seen) return quoted(command) + " must come before every input line";
+    if (!next_word(rest).empty()) return fail(reason, size, "\"%.*s\" takes no argument", cw, cd);
+    if (inputs_seen) {
+      return fail(reason, size, "\"%.*s\" must come before every input line", cw, cd);
+    }
     no_mouse = true;
   } else {
-    reason = "unknown command " + quoted(command);
-  }
-  return reason;
-}
-
-bool script_parse(const char* text, size_t length, Script& script, char* error,
-                  size_t error_size) {
-  script = Script{};
-  std::string_view all(text, length);
-  int line_number = 0;
-  bool inputs_seen = false;
-  while (!all.empty()) {
-    ++line_number;
-    const size_t eol = all.find('\n');
-    std::string_view line_text = all.substr(0, eol);
-    all.remove_prefix(eol == std::string_view::npos ? all.size() : eol + 1);
-    if (!line_text.empty() && line_text.back() == '\r') line_text.remove_suffix(1);
-
-    std::string_view rest = line_text;
-    const std::string_view command = next_word(rest);
-    if (command.empty() || command[0] == '#') continue;
-
-    ScriptLine line{};
-    line.line_number = line_number;
-    bool no_mouse = false;
-    const std::string reason = parse_line(command, rest, line, no_mouse, inputs_seen);
-    if (!reason.empty()) {
-      std::snprintf(error, error_size, "line %d: %s", line_number, reason.c_str());
-      return false;
-    }
-    if (no_mouse) {
-      script.no_mouse = true;
-      continue;
-    }
-    script.lines.push_back(line);
-    if (is_input(line.op)) {
-      inputs_seen = true;
-      script.inputs_end = script.lines.size();
-    }
+    return fail(reason, size, "unknown command \"%.*s\"", cw, cd);
   }
   return true;
+}
+
+// Back to the first byte of the file or text, deciding nothing about the mouse.
+static void restart(ScriptReader& r) {
+  r.text = r.text_start;
+  r.text_left = r.text_length;
+  r.begin = r.end = 0;
+  r.at_end = false;
+  r.line_number = 0;
+  r.inputs_seen = false;
+}
+
+void script_read_file(ScriptReader& reader, int fd) {
+  reader.fd = fd;
+  reader.text_start = nullptr;
+  reader.text_length = 0;
+  reader.no_mouse = false;
+  reader.mouse_decided = false;
+  restart(reader);
+}
+
+void script_read_text(ScriptReader& reader, const char* text, size_t length) {
+  script_read_file(reader, -1);
+  reader.text_start = text;
+  reader.text_length = length;
+  restart(reader);
+}
+
+bool script_rewind(ScriptReader& reader) {
+  if (reader.fd >= 0 && lseek(reader.fd, 0, SEEK_SET) != 0) return false;
+  restart(reader);
+  reader.mouse_decided = true;
+  return true;
+}
+
+// Moves the unread bytes to the front and reads more behind them; false with
+// errno when the file cannot be read.
+static bool fill(ScriptReader& r) {
+  std::memmove(r.buffer, r.buffer + r.begin, r.end - r.begin);
+  r.end -= r.begin;
+  r.begin = 0;
+  const size_t room = sizeof r.buffer - r.end;
+  if (r.fd < 0) {
+    const size_t n = r.text_left < room ? r.text_left : room;
+    std::memcpy(r.buffer + r.end, r.text, n);
+    r.text += n;
+    r.text_left -= n;
+    r.end += n;
+    r.at_end = r.text_left == 0;
+    return true;
+  }
+  for (;;) {
+    const ssize_t got = read(r.fd, r.buffer + r.end, room);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    r.end += static_cast<size_t>(got);
+    r.at_end = got == 0;
+    return true;
+  }
+}
+
+// The next line's text without its line end; end when none is left.
+static ScriptRead next_text(ScriptReader& r, std::string_view& text, char* error, size_t size) {
+  for (;;) {
+    const char* const from = r.buffer + r.begin;
+    const size_t have = r.end - r.begin;
+    const auto* eol = static_cast<const char*>(std::memchr(from, '\n', have));
+    size_t length = eol != nullptr ? static_cast<size_t>(eol - from) : have;
+    // A CR before the LF may still be on its way: allow one byte over.
+    if (length > SCRIPT_LINE_MAX_BYTES + 1 || (eol == nullptr && r.at_end && length > 0) ||
+        eol != nullptr) {
+      ++r.line_number;
+      const size_t used = eol != nullptr ? length + 1 : length;
+      if (length > 0 && from[length - 1] == '\r' && length <= SCRIPT_LINE_MAX_BYTES + 1) --length;
+      if (length > SCRIPT_LINE_MAX_BYTES) {
+        std::snprintf(error, size, "line %d: longer than %zu bytes", r.line_number,
+                      SCRIPT_LINE_MAX_BYTES);
+        return ScriptRead::bad;
+      }
+      text = std::string_view(from, length);
+      r.begin += used;
+      return ScriptRead::line;
+    }
+    if (r.at_end) return ScriptRead::end;
+    if (!fill(r)) return ScriptRead::failed;
+  }
+}
+ScriptRead script_next(ScriptReader& reader, ScriptLine& line, char* error, size_t error_size) {
+  for (;;) {
+    std::string_view text;
+    const ScriptRead got = next_text(reader, text, error, error_size);
+    if (got != ScriptRead::line) return got;
+    std::string_view rest = text;
+    const std::string_view command = next_word(rest);
+    if (command.empty() || command[0] == '#') continue;
+    line.line_number = reader.line_number;
+    bool no_mouse = false;
+    char reason[SCRIPT_ERROR_BYTES];
+    if (!parse_line(command, rest, line, no_mouse, reader.inputs_seen, reason, sizeof reason)) {
+      std::snprintf(error, error_size, "line %d: %s", reader.line_number, reason);
+      return ScriptRead::bad;
+    }
+    if (no_mouse) {
+      // Once the mouse is set up, only a line an earlier reading of the file found may say so.
+      if (reader.mouse_decided && !reader.no_mouse) {
+        std::snprintf(error, error_size,
+                      "line %d: \"nomouse\" must come first in a script that is not a regular file",
+                      reader.line_number);
+        return ScriptRead::bad;
+      }
+      reader.no_mouse = true;
+      continue;
+    }
+    if (is_input(line.op)) reader.inputs_seen = true;
+    return ScriptRead::line;
+  }
+}
+
+ScriptRead script_check(ScriptReader& reader, ScriptLine& line, uint64_t& inputs, char* error,
+                        size_t error_size) {
+  inputs = 0;
+  for (;;) {
+    const ScriptRead got = script_next(reader, line, error, error_size);
+    if (got != ScriptRead::line) return got;
+    if (is_input(line.op)) ++inputs;
+  }
 }
 
 // Presses the key of scan with these shift bits for this poll; a character
@@ -251,68 +377,101 @@ static void press(uint8_t scan, uint8_t bits, bool shifted) {
   if (word != KEY_WORD_NONE) bios_kbd_push(word);
 }
 
+void script_run_reset(ScriptRun& run) {
+  run.have_line = false;
+  run.typed = 0;
+  run.idled = 0;
+  run.half_clicked = false;
+  run.held = 0;
+  run.inputs_total = 0;
+  run.total_known = false;
+  run.inputs_applied = 0;
+  run.failure = ScriptRead::line;
+  run.error[0] = '\0';
+}
+
+// Reads the next line into run.line unless one is pending.
+static ScriptStep load_line(ScriptRun& run) {
+  if (run.have_line) return ScriptStep::input;
+  const ScriptRead got = script_next(run.reader, run.line, run.error, sizeof run.error);
+  if (got == ScriptRead::end) return ScriptStep::ended;
+  if (got != ScriptRead::line) {
+    run.failure = got;
+    return ScriptStep::failed;
+  }
+  run.have_line = true;
+  return ScriptStep::input;
+}
+
+static void finish_line(ScriptRun& run) {
+  if (is_input(run.line.op)) ++run.inputs_applied;
+  run.have_line = false;
+}
+
 ScriptStep script_step(ScriptRun& run, void (*on_shot)(const char* file)) {
   bios_kbd_set_shift(run.held);
-  const std::vector<ScriptLine>& lines = run.script->lines;
-  while (run.next < lines.size()) {
-    const ScriptLine& line = lines[run.next];
+  for (;;) {
+    const ScriptStep loaded = load_line(run);
+    if (loaded != ScriptStep::input) return loaded;
+    const ScriptLine& line = run.line;
     switch (line.op) {
       case ScriptOp::hold:
         run.held |= line.bits;
         bios_kbd_set_shift(run.held);
-        ++run.next;
+        finish_line(run);
         continue;
       case ScriptOp::release:
         run.held &= static_cast<uint8_t>(~line.bits);
         bios_kbd_set_shift(run.held);
-        ++run.next;
+        finish_line(run);
         continue;
       case ScriptOp::shot:
-        on_shot(line.text.c_str());
-        ++run.next;
+        on_shot(line.text);
+        finish_line(run);
         continue;
       case ScriptOp::key:
         press(line.scan, static_cast<uint8_t>(run.held | line.bits), line.shifted);
-        ++run.next;
+        finish_line(run);
         return ScriptStep::input;
       case ScriptOp::type: {
         uint8_t scan = 0;
         bool shifted = false;
         key_scan_for_char(line.text[run.typed], scan, shifted);
         press(scan, run.held, shifted);
-        if (++run.typed == line.text.size()) {
+        if (++run.typed == line.length) {
           run.typed = 0;
-          ++run.next;
+          finish_line(run);
         }
         return ScriptStep::input;
       }
       case ScriptOp::keyword:
         bios_kbd_push(line.word);
-        ++run.next;
+        finish_line(run);
         return ScriptStep::input;
       case ScriptOp::move:
         mouse_driver_motion(line.dx, line.dy);
-        ++run.next;
+        finish_line(run);
         return ScriptStep::input;
       case ScriptOp::down:
       case ScriptOp::up:
         mouse_driver_button(line.button, line.op == ScriptOp::down);
-        ++run.next;
+        finish_line(run);
         return ScriptStep::input;
       case ScriptOp::click:
         mouse_driver_button(line.button, !run.half_clicked);
-        if (run.half_clicked) ++run.next;
+        if (run.half_clicked) finish_line(run);
         run.half_clicked = !run.half_clicked;
         return ScriptStep::input;
       case ScriptOp::idle:
         if (++run.idled == line.count) {
           run.idled = 0;
-          ++run.next;
+          finish_line(run);
         }
         return ScriptStep::input;
     }
   }
-  return ScriptStep::ended;
 }
 
-bool script_inputs_done(const ScriptRun& run) { return run.next >= run.script->inputs_end; }
+bool script_inputs_done(const ScriptRun& run) {
+  return run.total_known && run.inputs_applied >= run.inputs_total;
+}

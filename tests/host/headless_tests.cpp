@@ -5,10 +5,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +30,7 @@ namespace fs = std::filesystem;
 
 struct Result {
   int status = -1;
+  long peak_kib = 0;  // the most memory the run held at once
   std::string out;
   std::string err;
   std::vector<std::string> trace;
@@ -83,8 +87,10 @@ class Sandbox {
       _exit(121);
     }
     int wstatus = 0;
-    waitpid(child, &wstatus, 0);
+    struct rusage usage {};
+    wait4(child, &wstatus, 0, &usage);
     Result r;
+    r.peak_kib = usage.ru_maxrss;
     r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
     r.out = slurp(path("stdout.txt"));
     r.err = slurp(path("stderr.txt"));
@@ -121,6 +127,88 @@ TEST(headless_host_run, stops_with_status_2_when_the_script_cannot_be_read) {
     EXPECT_EQ(r.err.rfind("pixor: cannot read script " + script + ": ", 0), 0u) << r.err;
     EXPECT_TRUE(r.trace.empty());
   }
+}
+
+TEST(headless_host_run, refuses_an_endless_or_overlong_first_line_at_once) {
+  const Sandbox box;
+  const fs::path sparse = box.path("sparse.txt");
+  std::ofstream(sparse).close();
+  fs::resize_file(sparse, 2'000'000'000);  // a hole: no disk used
+  for (const std::string& script : {std::string("/dev/zero"), sparse.string()}) {
+    const Result r = box.run_with_script_path(script, {}, {});
+    EXPECT_EQ(r.status, 2) << script;
+    EXPECT_EQ(r.err, "pixor: " + script + ": line 1: longer than 4096 bytes\n");
+    EXPECT_TRUE(r.trace.empty()) << "the program never started";
+  }
+}
+
+// Runs pixor on a FIFO that a child process fills with text.
+Result run_with_pipe(const Sandbox& box, const std::string& text) {
+  const fs::path fifo = box.path("script.fifo");
+  fs::remove(fifo);
+  if (mkfifo(fifo.c_str(), 0600) != 0) ADD_FAILURE() << "mkfifo";
+  const pid_t writer = fork();
+  if (writer == 0) {
+    signal(SIGPIPE, SIG_DFL);
+    const int fd = open(fifo.c_str(), O_WRONLY);
+    const bool whole = fd >= 0 && write(fd, text.data(), text.size()) ==
+                                      static_cast<ssize_t>(text.size());
+    _exit(whole ? 0 : 1);
+  }
+  const Result r = box.run_with_script_path(fifo.string(), {}, {});
+  waitpid(writer, nullptr, 0);
+  return r;
+}
+
+TEST(headless_host_run, reads_a_pipe_as_the_run_goes) {
+  const Sandbox box;
+  const std::string fifo = box.path("script.fifo").string();
+  const Result good = run_with_pipe(box, "# from a pipe\nnomouse\nkey F\nkey S\ntype p.fnt\nkey Enter\nkey Q\nkey Y\n");
+  EXPECT_EQ(good.status, 0) << good.err;
+  EXPECT_EQ(fs::file_size(box.path("P.FNT")), 752u);
+  // A bad line is found when the run reaches it: the program has started.
+  const Result bad = run_with_pipe(box, "idle 1\nkey D\njump\n" + QUIT);
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.err, "pixor: " + fifo + ": line 3: unknown command \"jump\"\n");
+  EXPECT_EQ(bad.trace, (std::vector<std::string>{"mode 12", "delay 1000"}));
+  // The mouse is set up before the first command: nomouse cannot wait for a later line.
+  const Result late = run_with_pipe(box, "hold shift\nnomouse\n" + QUIT);
+  EXPECT_EQ(late.status, 2);
+  EXPECT_EQ(late.err.rfind("pixor: " + fifo + ": line 2: \"nomouse\" must come", 0), 0u) << late.err;
+  const Result empty = run_with_pipe(box, "");
+  EXPECT_EQ(empty.status, 3);
+  EXPECT_EQ(empty.err, "pixor: script ended\n");
+}
+
+TEST(headless_host_run, holds_no_more_memory_for_a_million_lines_than_for_one) {
+  const Sandbox box;
+  {
+    // Written line by line: the test's own memory is the forked child's until it starts pixor.
+    std::ofstream file(box.path("long.txt"), std::ios::binary);
+    for (int i = 0; i < 1'000'000; ++i) file << "idle 1\n";
+    file << QUIT;
+  }
+  const Result short_run = box.run("idle 1\n" + QUIT);
+  const Result long_run = box.run_with_script_path(box.path("long.txt").string(), {}, {});
+  ASSERT_EQ(short_run.status, 0) << short_run.err;
+  ASSERT_EQ(long_run.status, 0) << long_run.err;
+  EXPECT_LT(long_run.peak_kib - short_run.peak_kib, 1024)
+      << "a short run peaks at " << short_run.peak_kib << " KiB, a 7 MB script at "
+      << long_run.peak_kib << " KiB";
+}
+
+TEST(headless_host_run, says_once_that_the_trace_cannot_be_written_and_goes_on) {
+  const Sandbox box;
+  const std::string save = "key F\nkey S\ntype t.fnt\nkey Enter\n" + QUIT;
+  const Result full = box.run(save, {}, {{"PIXOR_TRACE", "/dev/full"}});
+  EXPECT_EQ(full.status, 0);
+  EXPECT_EQ(full.err, "pixor: cannot write trace /dev/full: No space left on device\n");
+  EXPECT_EQ(fs::file_size(box.path("T.FNT")), 752u) << "the script's save was still made";
+  // A trace that cannot even be opened stops the run before the program starts.
+  const std::string missing = box.path("no-dir/trace.txt").string();
+  const Result closed = box.run(save, {}, {{"PIXOR_TRACE", missing}});
+  EXPECT_EQ(closed.status, 2);
+  EXPECT_EQ(closed.err, "pixor: cannot open trace " + missing + ": No such file or directory\n");
 }
 
 TEST(headless_host_run, ends_with_status_3_when_the_script_runs_out) {

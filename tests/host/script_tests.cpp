@@ -30,14 +30,18 @@ constexpr uint8_t RSHIFT = KBD_RIGHT_SHIFT;
 constexpr uint8_t CTRL = KBD_CTRL;
 constexpr uint8_t ALT = KBD_ALT;
 
+ScriptReader reader;  // large: its read buffer
+ScriptLine line;
+
 std::string parse_error(const std::string& text) {
-  Script script;
+  script_read_text(reader, text.data(), text.size());
+  uint64_t inputs = 0;
   char error[200] = "";
-  if (script_parse(text.data(), text.size(), script, error, sizeof error)) return "";
+  if (script_check(reader, line, inputs, error, sizeof error) == ScriptRead::end) return "";
   return error;
 }
 
-TEST(script_parse, names_the_line_and_the_reason_of_a_bad_line) {
+TEST(script_check, names_the_line_and_the_reason_of_a_bad_line) {
   struct Case {
     const char* text;
     const char* error;
@@ -79,7 +83,7 @@ TEST(script_parse, names_the_line_and_the_reason_of_a_bad_line) {
   for (const Case& c : cases) EXPECT_EQ(parse_error(c.text), c.error) << c.text;
 }
 
-TEST(script_parse, accepts_comments_blank_lines_crlf_and_odd_key_names) {
+TEST(script_next, accepts_comments_blank_lines_crlf_and_odd_key_names) {
   const std::string text =
       "# a comment\r\n"
       "   \t\r\n"
@@ -95,14 +99,46 @@ TEST(script_parse, accepts_comments_blank_lines_crlf_and_odd_key_names) {
       "idle 18446744073709551615\n"
       "shot  name with blanks.png \n"
       "type  two  blanks";
-  Script script;
+  script_read_text(reader, text.data(), text.size());
+  std::vector<std::string> texts;
+  std::vector<int> numbers;
   char error[200] = "";
-  ASSERT_TRUE(script_parse(text.data(), text.size(), script, error, sizeof error)) << error;
-  EXPECT_TRUE(script.no_mouse);
-  ASSERT_EQ(script.lines.size(), 10u);
-  EXPECT_EQ(script.lines[8].text, "name with blanks.png");
-  EXPECT_EQ(script.lines[9].text, " two  blanks");
-  EXPECT_EQ(script.lines[9].line_number, 14);
+  ScriptRead got;
+  while ((got = script_next(reader, line, error, sizeof error)) == ScriptRead::line) {
+    texts.emplace_back(line.text, line.length);
+    numbers.push_back(line.line_number);
+  }
+  ASSERT_EQ(got, ScriptRead::end) << error;
+  EXPECT_TRUE(reader.no_mouse);
+  ASSERT_EQ(texts.size(), 10u);
+  EXPECT_EQ(texts[8], "name with blanks.png");
+  EXPECT_EQ(texts[9], " two  blanks");
+  EXPECT_EQ(numbers, (std::vector<int>{4, 6, 7, 8, 9, 10, 11, 12, 13, 14}));
+}
+
+TEST(script_check, refuses_a_line_longer_than_4096_bytes_wherever_its_end_falls) {
+  const std::string longest = "type " + std::string(4091, 'x');  // 4,096 bytes
+  struct Case {
+    std::string text;
+    const char* error;  // "" when good
+  };
+  const Case cases[] = {
+      {longest, ""},
+      {longest + "\n", ""},
+      {longest + "\r\n", ""},
+      {"idle 1\n" + longest + "x\nidle 1\n", "line 2: longer than 4096 bytes"},
+      {"idle 1\n" + longest + "x", "line 2: longer than 4096 bytes"},
+      {longest + "x\r\n", "line 1: longer than 4096 bytes"},
+      {"# " + std::string(100000, '#') + "\n", "line 1: longer than 4096 bytes"},  // comments too
+      {std::string(200000, '\0'), "line 1: longer than 4096 bytes"},
+      // Lines that end across the reader's buffer, near and at its end.
+      {std::string(SCRIPT_READ_BYTES - 100, '\n') + longest + "\n" + longest, ""},
+      {std::string(SCRIPT_READ_BYTES - 1, '\n') + "idle 1\r\n" + "jump\n",
+       "line 65537: unknown command \"jump\""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(parse_error(c.text), c.error) << c.text.substr(0, 80);
+  }
 }
 
 // What one poll of the program's input sees: the shift state, the keys it
