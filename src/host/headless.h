@@ -8,9 +8,10 @@
 // (2 for a bad script or setting, before the program starts).
 int headless_host_run(int argc, char** argv);
 
-// In-process use by tests and benchmarks: parses the script text and installs
-// the headless host (no trace, no PNG shots unless the script asks). Returns
-// false with the line number and reason in error when the script is bad.
+// In-process use by tests and benchmarks: checks the script text whole, keeps a
+// copy to read as the run goes and installs the headless host (no trace, no PNG
+// shots unless the script asks). Returns false with the line number and reason
+// in error when the script is bad.
 // As in a run of the binary, a poll that finds the script used up ends the
 // process with status 3, and a program that reads its input a million times
 // without a shift-state read ends it with status 4: tests stop polling once
