@@ -308,25 +308,26 @@ static ScriptRead next_text(ScriptReader& r, std::string_view& text, char* error
     const size_t have = r.end - r.begin;
     const auto* eol = static_cast<const char*>(std::memchr(from, '\n', have));
     size_t length = eol != nullptr ? static_cast<size_t>(eol - from) : have;
-    // A CR before the LF may still be on its way: allow one byte over.
-    if (length > SCRIPT_LINE_MAX_BYTES + 1 || (eol == nullptr && r.at_end && length > 0) ||
-        eol != nullptr) {
-      ++r.line_number;
-      const size_t used = eol != nullptr ? length + 1 : length;
-      if (length > 0 && from[length - 1] == '\r' && length <= SCRIPT_LINE_MAX_BYTES + 1) --length;
-      if (length > SCRIPT_LINE_MAX_BYTES) {
-        std::snprintf(error, size, "line %d: longer than %zu bytes", r.line_number,
-                      SCRIPT_LINE_MAX_BYTES);
-        return ScriptRead::bad;
-      }
-      text = std::string_view(from, length);
-      r.begin += used;
-      return ScriptRead::line;
+    // Past the longest line and its CR, more bytes cannot make the line good.
+    const bool complete = eol != nullptr || r.at_end || length > SCRIPT_LINE_MAX_BYTES + 1;
+    if (!complete) {
+      if (!fill(r)) return ScriptRead::failed;
+      continue;
     }
-    if (r.at_end) return ScriptRead::end;
-    if (!fill(r)) return ScriptRead::failed;
+    if (length == 0 && eol == nullptr) return ScriptRead::end;
+    ++r.line_number;
+    r.begin += eol != nullptr ? length + 1 : length;
+    if (length > 0 && from[length - 1] == '\r') --length;
+    if (length > SCRIPT_LINE_MAX_BYTES) {
+      std::snprintf(error, size, "line %d: longer than %zu bytes", r.line_number,
+                    SCRIPT_LINE_MAX_BYTES);
+      return ScriptRead::bad;
+    }
+    text = std::string_view(from, length);
+    return ScriptRead::line;
   }
 }
+
 ScriptRead script_next(ScriptReader& reader, ScriptLine& line, char* error, size_t error_size) {
   for (;;) {
     std::string_view text;
