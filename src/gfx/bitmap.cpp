@@ -49,12 +49,15 @@ void build(uint8_t* destination, int w, int h, SourcePixel source_pixel) {
 
 }  // namespace
 
+// The bits a byte shifts out on the right are carried into the next, so each work
+// byte is stored once.
 void shift_row(const uint8_t* source, uint8_t* work, int16_t n, int16_t s) {
-  std::memset(work, 0, static_cast<size_t>(n) + 1);
+  uint8_t carried = 0;
   for (int i = 0; i < n; ++i) {
-    work[i] = static_cast<uint8_t>(work[i] | source[i] >> s);
-    work[i + 1] = static_cast<uint8_t>(work[i + 1] | source[i] << (8 - s));
+    work[i] = static_cast<uint8_t>(carried | source[i] >> s);
+    carried = static_cast<uint8_t>(source[i] << (8 - s));
   }
+  work[n] = carried;
 }
 
 void gr_put_bitmap(int16_t x, int16_t y, const uint8_t* bitmap, uint16_t colour,
