@@ -30,13 +30,20 @@ void start_editor(uint8_t dot_value) {
   gr_init();
 }
 
+// The counters give the adapter accesses of one redraw, which the model's speed
+// must not change.
 void redraw(benchmark::State& state, uint8_t dot_value) {
   start_editor(dot_value);
+  vga_counters_reset();
   for (auto _ : state) {
     pointer_hide();
     benchmark::DoNotOptimize(redraw_editor());
     pointer_show();
   }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["port_writes"] = static_cast<double>(vga_port_write_count()) / n;
+  state.counters["reads"] = static_cast<double>(vga_read_count()) / n;
+  state.counters["writes"] = static_cast<double>(vga_write_count()) / n;
 }
 
 void redraw_editor_empty_canvas(benchmark::State& state) { redraw(state, 0); }
