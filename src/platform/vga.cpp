@@ -3,6 +3,7 @@
 // the conversion of the planes into RGB frames. Tells the host after every mode set.
 #include "platform/vga.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -44,27 +45,44 @@ constexpr uint32_t PALETTE[16] = {
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
 };
 
-uint8_t planes[VGA_PLANES][VGA_PLANE_BYTES] = {};
-uint32_t latches = 0;  // byte p holds the latch of plane p
+// Video memory as the latches see it: byte p of each word is plane p's byte at that
+// offset, so a read loads, and a write stores, all four planes at once.
+alignas(64) uint32_t memory[VGA_PLANE_BYTES] = {};
+
+// The registers as memory accesses use them, decoded at each port write that changes
+// one, with masks of one byte per plane (byte p for plane p). They share no cache
+// line with the changed-line flags, whose stores would stall their loads.
+struct Decoded {
+  uint32_t latches = 0;
+  uint32_t set_reset = 0;       // Set/Reset, limited to the enabled planes in write mode 0
+  uint32_t value_planes = ALL_BYTES;  // write mode 0: the planes that take the value
+  uint32_t bit_mask = ALL_BYTES;
+  uint32_t map_mask = ALL_BYTES;
+  uint64_t line_reciprocal = 0;  // offset * this >> 32 is offset / bytes per line
+  uint8_t write_kind = 0;        // the write mode, then the function (see write_kind_of)
+  uint8_t rotate_count = 0;
+  uint8_t read_shift = 0;        // 8 times the plane Read Map Select names
+};
+alignas(64) Decoded decoded;
+
 uint8_t gc[GC_INDEXES] = {};
 uint8_t map_mask = VGA_ALL_PLANES;
 const ModeGeometry* current = &MODES[POWER_ON_MODE];
 bool refuse_800x600 = false;
-uint32_t generation = 0;
+uint64_t generation = 0;  // 64 bits never wrap, so the plane copies are never stale
 
-// Register values decoded once per port write into per-plane masks (byte p for plane
-// p), so that a write combines them without branching on the mode or the function.
-uint32_t set_reset_bytes = 0;
-uint32_t data_from_value = ALL_BYTES;     // write mode 0, planes without Set/Reset
-uint32_t data_from_set_reset = 0;         // mode 0 planes with Set/Reset; all of mode 3
-uint32_t data_from_value_bits = 0;        // write mode 2: bit p of the value fills plane p
-uint32_t mask_from_value = 0;             // write mode 3: the value selects the pixels
-uint32_t write_bit_mask = ALL_BYTES;      // the Bit Mask; 0 in write mode 1 (latches only)
-uint32_t and_latches = 0;
-uint32_t or_latches = 0;
-uint32_t xor_latches = 0;
-uint8_t rotate_count = 0;
-uint8_t read_plane = 0;
+// Each plane on its own, copied from memory when inspected after a change.
+uint8_t plane_copies[VGA_PLANES][VGA_PLANE_BYTES] = {};
+uint64_t copied_generation = ~uint64_t{0};
+
+// Changed scan lines: one flag per line that offsets reach in the narrowest mode,
+// then a slot that unchanged writes mark, so that marking takes no branch.
+constexpr int NARROWEST_LINE_BYTES = 80;
+constexpr int OFFSET_LINES = (VGA_PLANE_BYTES + NARROWEST_LINE_BYTES - 1) / NARROWEST_LINE_BYTES;
+constexpr int UNCHANGED_SLOT = OFFSET_LINES;
+constexpr int CACHE_LINE = 64;
+alignas(CACHE_LINE) uint8_t line_changed[(OFFSET_LINES / CACHE_LINE + 1) * CACHE_LINE] = {};
+bool whole_frame_changed = true;
 
 uint64_t reads = 0;
 uint64_t writes = 0;
@@ -89,25 +107,41 @@ void note(VgaAccessKind kind, uint16_t address, uint16_t value) {
   if (record_used < record_capacity) record[record_used++] = {kind, address, value};
 }
 
-uint32_t all_or_none(bool on) { return on ? ALL_BYTES : 0; }
+constexpr uint8_t write_kind_of(uint8_t write_mode, uint8_t function) {
+  return static_cast<uint8_t>(write_mode << 2 | function);
+}
 
-void decode_registers() {
+// What the write mode, Set/Reset, its enable and the Bit Mask feed.
+void decode_write_mode() {
   const uint8_t write_mode = gc[GC_GRAPHICS_MODE] & WRITE_MODE_MASK;
-  const uint8_t function = (gc[GC_DATA_ROTATE] >> FUNCTION_SHIFT) & FUNCTION_MASK;
   const uint32_t enable_bytes = PLANE_BYTES[gc[GC_ENABLE_SET_RESET] & PLANE_BITS];
-  set_reset_bytes = PLANE_BYTES[gc[GC_SET_RESET] & PLANE_BITS];
-  data_from_value = write_mode == VGA_WRITE_MODE_0 ? ~enable_bytes : 0;
-  data_from_set_reset = write_mode == VGA_WRITE_MODE_0   ? enable_bytes
-                        : write_mode == VGA_WRITE_MODE_3 ? ALL_BYTES
-                                                         : 0;
-  data_from_value_bits = all_or_none(write_mode == WRITE_MODE_2);
-  mask_from_value = all_or_none(write_mode == VGA_WRITE_MODE_3);
-  write_bit_mask = write_mode == VGA_WRITE_MODE_1 ? 0 : gc[GC_BIT_MASK] * EVERY_PLANE_BYTE;
-  and_latches = all_or_none(function == FUNCTION_AND);
-  or_latches = all_or_none(function == FUNCTION_OR);
-  xor_latches = all_or_none(function == FUNCTION_XOR);
-  rotate_count = gc[GC_DATA_ROTATE] & ROTATE_COUNT_MASK;
-  read_plane = gc[GC_READ_MAP_SELECT] & READ_PLANE_MASK;
+  const uint32_t set_reset = PLANE_BYTES[gc[GC_SET_RESET] & PLANE_BITS];
+  decoded.set_reset = write_mode == VGA_WRITE_MODE_0 ? set_reset & enable_bytes : set_reset;
+  decoded.value_planes = ~enable_bytes;
+  decoded.bit_mask = gc[GC_BIT_MASK] * EVERY_PLANE_BYTE;
+  const uint8_t function = (gc[GC_DATA_ROTATE] >> FUNCTION_SHIFT) & FUNCTION_MASK;
+  decoded.write_kind = write_kind_of(write_mode, function);
+  decoded.rotate_count = gc[GC_DATA_ROTATE] & ROTATE_COUNT_MASK;
+}
+
+// Decodes what one register feeds; the model keeps the others without acting on them.
+void decode_register(uint8_t index) {
+  switch (index) {
+    case GC_SET_RESET:
+    case GC_ENABLE_SET_RESET:
+    case GC_DATA_ROTATE:
+    case GC_GRAPHICS_MODE:
+    case GC_BIT_MASK: decode_write_mode(); break;
+    case GC_READ_MAP_SELECT:
+      decoded.read_shift = static_cast<uint8_t>(8 * (gc[GC_READ_MAP_SELECT] & READ_PLANE_MASK));
+      break;
+    default: break;
+  }
+}
+
+void set_map_mask(uint8_t mask) {
+  map_mask = mask & PLANE_BITS;
+  decoded.map_mask = PLANE_BYTES[map_mask];
 }
 
 // The register state a BIOS mode set leaves: all planes enabled, write mode 0, every
@@ -115,20 +149,69 @@ void decode_registers() {
 void bios_registers() {
   std::memset(gc, 0, sizeof gc);
   gc[GC_BIT_MASK] = 0xFF;
-  map_mask = VGA_ALL_PLANES;
-  latches = 0;
-  decode_registers();
+  set_map_mask(VGA_ALL_PLANES);
+  decoded.latches = 0;
+  decoded.read_shift = 0;
+  decode_write_mode();
 }
 
 void enter_mode(const ModeGeometry* mode) {
-  std::memset(planes, 0, sizeof planes);
+  std::memset(memory, 0, sizeof memory);
   bios_registers();
   current = mode;
+  // Rounded up, the reciprocal gives exact quotients for every 16-bit offset.
+  const uint64_t line_bytes = static_cast<uint64_t>(mode->width_px / 8);
+  decoded.line_reciprocal = ((uint64_t{1} << 32) + line_bytes - 1) / line_bytes;
+  whole_frame_changed = true;
   ++generation;
 }
 
 uint8_t rotate_right(uint8_t value, uint8_t count) {
   return static_cast<uint8_t>((value >> count) | (value << (8 - count)));
+}
+
+template <uint8_t FUNCTION>
+uint32_t apply_function(uint32_t data, uint32_t latches) {
+  if constexpr (FUNCTION == FUNCTION_AND) return data & latches;
+  if constexpr (FUNCTION == FUNCTION_OR) return data | latches;
+  if constexpr (FUNCTION == FUNCTION_XOR) return data ^ latches;
+  return data;
+}
+
+// The four planes' bytes a write of value produces before the Map Mask, for one
+// write mode and function: data from the rotated value, Set/Reset or the value's
+// low bits, combined with the latches, then chosen per bit against the latches by
+// the Bit Mask (ANDed with the rotated value in write mode 3).
+template <uint8_t WRITE_MODE, uint8_t FUNCTION>
+uint32_t write_result(uint8_t value) {
+  const uint32_t latches = decoded.latches;
+  if constexpr (WRITE_MODE == VGA_WRITE_MODE_1) return latches;
+  const uint32_t rotated = rotate_right(value, decoded.rotate_count) * EVERY_PLANE_BYTE;
+  uint32_t data = decoded.set_reset;
+  uint32_t mask = decoded.bit_mask;
+  if constexpr (WRITE_MODE == VGA_WRITE_MODE_0) data |= rotated & decoded.value_planes;
+  if constexpr (WRITE_MODE == WRITE_MODE_2) data = PLANE_BYTES[value & PLANE_BITS];
+  if constexpr (WRITE_MODE == VGA_WRITE_MODE_3) mask &= rotated;
+  return latches ^ ((apply_function<FUNCTION>(data, latches) ^ latches) & mask);
+}
+
+// One branch a write, which stays predicted while a drawing keeps its registers.
+uint32_t write_result(uint8_t value) {
+  switch (decoded.write_kind) {
+    case write_kind_of(0, FUNCTION_REPLACE): return write_result<0, FUNCTION_REPLACE>(value);
+    case write_kind_of(0, FUNCTION_AND): return write_result<0, FUNCTION_AND>(value);
+    case write_kind_of(0, FUNCTION_OR): return write_result<0, FUNCTION_OR>(value);
+    case write_kind_of(0, FUNCTION_XOR): return write_result<0, FUNCTION_XOR>(value);
+    case write_kind_of(2, FUNCTION_REPLACE): return write_result<2, FUNCTION_REPLACE>(value);
+    case write_kind_of(2, FUNCTION_AND): return write_result<2, FUNCTION_AND>(value);
+    case write_kind_of(2, FUNCTION_OR): return write_result<2, FUNCTION_OR>(value);
+    case write_kind_of(2, FUNCTION_XOR): return write_result<2, FUNCTION_XOR>(value);
+    case write_kind_of(3, FUNCTION_REPLACE): return write_result<3, FUNCTION_REPLACE>(value);
+    case write_kind_of(3, FUNCTION_AND): return write_result<3, FUNCTION_AND>(value);
+    case write_kind_of(3, FUNCTION_OR): return write_result<3, FUNCTION_OR>(value);
+    case write_kind_of(3, FUNCTION_XOR): return write_result<3, FUNCTION_XOR>(value);
+    default: return write_result<1, FUNCTION_REPLACE>(value);
+  }
 }
 
 // The frame conversion works on 16 pixels at a time in 16-byte vectors: one byte
@@ -154,15 +237,16 @@ constexpr auto INDEX_SPREAD = make_index_spread();
 
 // Inlined into each clone of the conversion, which a plain call would not be.
 [[gnu::always_inline]] inline uint64_t eight_indexes(int offset) {
-  return INDEX_SPREAD[0][planes[0][offset]] | INDEX_SPREAD[1][planes[1][offset]] |
-         INDEX_SPREAD[2][planes[2][offset]] | INDEX_SPREAD[3][planes[3][offset]];
+  const uint32_t bytes = memory[offset];
+  return INDEX_SPREAD[0][bytes & 0xFF] | INDEX_SPREAD[1][bytes >> 8 & 0xFF] |
+         INDEX_SPREAD[2][bytes >> 16 & 0xFF] | INDEX_SPREAD[3][bytes >> 24];
 }
 
 #if defined(__clang__)
 // clang has no shuffle by a variable index; its builds (the fuzzers) convert
 // pixel by pixel.
-void planes_to_rgb(unsigned char* dst, int bytes) {
-  for (int o = 0; o < bytes; ++o) {
+void planes_to_rgb(unsigned char* dst, int first, int bytes) {
+  for (int o = first; o < first + bytes; ++o) {
     const uint64_t indexes = eight_indexes(o);
     for (int i = 0; i < 8; ++i, dst += 4) {
       const uint32_t rgb = PALETTE[(indexes >> (8 * i)) & 0x0F];
@@ -190,7 +274,7 @@ constexpr Bytes16 palette_channel(int shift) {
 #define PIXOR_SHUFFLE_CLONES
 #endif
 
-PIXOR_SHUFFLE_CLONES void planes_to_rgb(unsigned char* dst, int bytes) {
+PIXOR_SHUFFLE_CLONES void planes_to_rgb(unsigned char* dst, int first, int bytes) {
   const Bytes16 blue = palette_channel(0);
   const Bytes16 green = palette_channel(8);
   const Bytes16 red = palette_channel(16);
@@ -199,7 +283,7 @@ PIXOR_SHUFFLE_CLONES void planes_to_rgb(unsigned char* dst, int bytes) {
   const Bytes16 high_halves = {8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31};
   const Words8 low_words = {0, 8, 1, 9, 2, 10, 3, 11};
   const Words8 high_words = {4, 12, 5, 13, 6, 14, 7, 15};
-  for (int o = 0; o < bytes; o += 2, dst += 64) {
+  for (int o = first; o < first + bytes; o += 2, dst += 64) {
     const Bytes16 index = reinterpret_cast<Bytes16>(Halves{eight_indexes(o), eight_indexes(o + 1)});
     const Bytes16 b = __builtin_shuffle(blue, index);
     const Bytes16 g = __builtin_shuffle(green, index);
@@ -226,53 +310,55 @@ const uint32_t vga_palette_rgb[16] = {
     PALETTE[12], PALETTE[13], PALETTE[14], PALETTE[15],
 };
 
+// A word that stores the value a register already holds changes nothing to decode;
+// graphics calls program the same values again and again.
 void vga_outw(uint16_t port, uint16_t value) {
   ++port_writes;
   if (record) note(VgaAccessKind::port_write, port, value);
   const uint8_t index = static_cast<uint8_t>(value & 0xFF);
   const uint8_t data = static_cast<uint8_t>(value >> 8);
   if (port == VGA_GC_PORT) {
-    gc[index & GC_INDEX_MASK] = data;
-    decode_registers();
+    uint8_t& reg = gc[index & GC_INDEX_MASK];
+    if (reg == data) return;
+    reg = data;
+    decode_register(index & GC_INDEX_MASK);
   } else if (port == VGA_SEQ_PORT && index == SEQ_MAP_MASK) {
-    map_mask = data & PLANE_BITS;
+    set_map_mask(data);
   }
 }
 
 uint8_t vga_read(uint16_t offset) {
   ++reads;
-  latches = planes[0][offset] | planes[1][offset] << 8 | planes[2][offset] << 16 |
-            static_cast<uint32_t>(planes[3][offset]) << 24;
-  const uint8_t value = planes[read_plane][offset];
+  decoded.latches = memory[offset];
+  const uint8_t value = static_cast<uint8_t>(decoded.latches >> decoded.read_shift);
   if (record) note(VgaAccessKind::read, offset, value);
   return value;
 }
 
 void vga_write(uint16_t offset, uint8_t value) {
   ++writes;
-  ++generation;
   if (record) note(VgaAccessKind::write, offset, value);
-  const uint32_t rotated = rotate_right(value, rotate_count) * EVERY_PLANE_BYTE;
-  uint32_t data = (rotated & data_from_value) | (set_reset_bytes & data_from_set_reset) |
-                  (PLANE_BYTES[value & PLANE_BITS] & data_from_value_bits);
-  data &= latches | ~and_latches;
-  data |= latches & or_latches;
-  data ^= latches & xor_latches;
-  const uint32_t mask = write_bit_mask & (rotated | ~mask_from_value);
-  const uint32_t result = (data & mask) | (latches & ~mask);
-  if (map_mask == VGA_ALL_PLANES) {
-    planes[0][offset] = static_cast<uint8_t>(result);
-    planes[1][offset] = static_cast<uint8_t>(result >> 8);
-    planes[2][offset] = static_cast<uint8_t>(result >> 16);
-    planes[3][offset] = static_cast<uint8_t>(result >> 24);
-    return;
-  }
-  for (int p = 0; p < VGA_PLANES; ++p) {
-    if (map_mask & (1 << p)) planes[p][offset] = static_cast<uint8_t>(result >> (8 * p));
-  }
+  // Planes the Map Mask disables keep their bytes. A line is marked only when a
+  // byte differs; an unchanged write marks the spare slot, so marking takes no branch.
+  const uint32_t old = memory[offset];
+  const uint32_t stored = old ^ ((write_result(value) ^ old) & decoded.map_mask);
+  memory[offset] = stored;
+  const bool changed = stored != old;
+  const size_t line = static_cast<size_t>(offset * decoded.line_reciprocal >> 32);
+  const size_t changed_bits = size_t{0} - changed;
+  line_changed[(line & changed_bits) | (UNCHANGED_SLOT & ~changed_bits)] = 1;
+  generation += changed;
 }
 
-const uint8_t* vga_plane(int p) { return planes[p & READ_PLANE_MASK]; }
+const uint8_t* vga_plane(int p) {
+  if (copied_generation != generation) {
+    for (uint32_t o = 0; o < VGA_PLANE_BYTES; ++o) {
+      for (int q = 0; q < VGA_PLANES; ++q) plane_copies[q][o] = static_cast<uint8_t>(memory[o] >> (8 * q));
+    }
+    copied_generation = generation;
+  }
+  return plane_copies[p & READ_PLANE_MASK];
+}
 
 int vga_pixel(int x, int y) {
   if (!current->graphics || x < 0 || y < 0 || x >= current->width_px ||
@@ -282,7 +368,7 @@ int vga_pixel(int x, int y) {
   const int offset = y * (current->width_px / 8) + x / 8;
   const int bit = 7 - x % 8;
   int colour = 0;
-  for (int p = 0; p < VGA_PLANES; ++p) colour |= (planes[p][offset] >> bit & 1) << p;
+  for (int p = 0; p < VGA_PLANES; ++p) colour |= (memory[offset] >> (8 * p + bit) & 1) << p;
   return colour;
 }
 
@@ -290,7 +376,7 @@ int vga_width() { return current->width_px; }
 int vga_height() { return current->height_px; }
 uint8_t vga_gc_register(uint8_t index) { return gc[index & GC_INDEX_MASK]; }
 uint8_t vga_map_mask() { return map_mask; }
-uint32_t vga_generation() { return generation; }
+uint32_t vga_generation() { return static_cast<uint32_t>(generation); }
 
 void vga_reset() {
   enter_mode(&MODES[POWER_ON_MODE]);
@@ -337,13 +423,46 @@ size_t vga_record_stop() {
   return used;
 }
 
-void vga_to_rgb(uint32_t* out) {
-  const int pixels = current->width_px * current->height_px;
+void vga_to_rgb(uint32_t* out) { vga_to_rgb_rows(out, 0, current->height_px); }
+
+void vga_to_rgb_rows(uint32_t* frame, int first, int count) {
+  const int width = current->width_px;
+  if (first < 0) {
+    count += first;
+    first = 0;
+  }
+  count = std::min(count, current->height_px - first);
+  if (count <= 0) return;
+  uint32_t* out = frame + static_cast<size_t>(first) * static_cast<size_t>(width);
   if (!current->graphics) {
-    std::memset(out, 0, static_cast<size_t>(pixels) * sizeof *out);
+    std::memset(out, 0, static_cast<size_t>(count * width) * sizeof *out);
     return;
   }
-  // Lines follow each other without gaps, so the frame is one run of plane bytes,
+  // Lines follow each other without gaps, so the rows are one run of plane bytes,
   // an even number of them in both graphics modes.
-  planes_to_rgb(reinterpret_cast<unsigned char*>(out), pixels / 8);
+  const int line_bytes = width / 8;
+  planes_to_rgb(reinterpret_cast<unsigned char*>(out), first * line_bytes, count * line_bytes);
+}
+
+VgaRows vga_take_changed_rows() {
+  VgaRows rows{};
+  const int height = current->height_px;
+  if (whole_frame_changed) {
+    for (int y = 0; y < height; ++y) rows.bits[y / 64] |= uint64_t{1} << (y % 64);
+  } else if (current->graphics) {
+    for (int y = 0; y < height; ++y) rows.bits[y / 64] |= uint64_t{line_changed[y]} << (y % 64);
+  }
+  whole_frame_changed = false;
+  std::memset(line_changed, 0, sizeof line_changed);
+  return rows;
+}
+
+bool vga_next_row_run(const VgaRows& rows, int& first, int& count) {
+  int y = std::max(first, 0);
+  while (y < VGA_MAX_ROWS && !vga_row_changed(rows, y)) ++y;
+  if (y >= VGA_MAX_ROWS) return false;
+  first = y;
+  while (y < VGA_MAX_ROWS && vga_row_changed(rows, y)) ++y;
+  count = y - first;
+  return true;
 }

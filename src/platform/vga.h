@@ -45,7 +45,7 @@ int vga_width();              // pixels across in the current mode (640 in text 
 int vga_height();
 uint8_t vga_gc_register(uint8_t index);
 uint8_t vga_map_mask();
-uint32_t vga_generation();    // changes whenever video memory or the mode changes
+uint32_t vga_generation();    // changes whenever a byte of video memory or the mode changes
 
 // Power-on state: text mode as the BIOS leaves it (planes clear, Map Mask 0x0F, Bit
 // Mask 0xFF, the other registers 0), counters clear, no record, 6Ah accepted.
@@ -74,3 +74,18 @@ size_t vga_record_stop();                                   // entries recorded
 extern const uint32_t vga_palette_rgb[16];
 // Converts the current mode's picture into 32-bit 0x00RRGGBB pixels, row after row.
 void vga_to_rgb(uint32_t* out);
+// Converts scan lines first to first + count - 1 (clipped to the screen) into their
+// places in a whole frame, so a host can refresh only what changed.
+void vga_to_rgb_rows(uint32_t* frame, int first, int count);
+
+// Scan lines whose pixels changed, one bit each: bit y % 64 of bits[y / 64].
+inline constexpr int VGA_MAX_ROWS = 600;  // the tallest mode
+struct VgaRows {
+  uint64_t bits[(VGA_MAX_ROWS + 63) / 64];
+};
+inline bool vga_row_changed(const VgaRows& rows, int y) { return rows.bits[y / 64] >> (y % 64) & 1; }
+// The lines of the current mode written with new bytes since the last take, every
+// line after a mode set (none in text mode otherwise); the take starts a new set.
+VgaRows vga_take_changed_rows();
+// The next run of changed lines from first on, into first and count; false when none.
+bool vga_next_row_run(const VgaRows& rows, int& first, int& count);
