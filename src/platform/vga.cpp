@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "platform/host.h"
@@ -75,13 +76,11 @@ uint64_t generation = 0;  // 64 bits never wrap, so the plane copies are never s
 uint8_t plane_copies[VGA_PLANES][VGA_PLANE_BYTES] = {};
 uint64_t copied_generation = ~uint64_t{0};
 
-// Changed scan lines: one flag per line that offsets reach in the narrowest mode,
-// then a slot that unchanged writes mark, so that marking takes no branch.
+// Changed scan lines: one flag per line that offsets reach in the narrowest mode.
 constexpr int NARROWEST_LINE_BYTES = 80;
 constexpr int OFFSET_LINES = (VGA_PLANE_BYTES + NARROWEST_LINE_BYTES - 1) / NARROWEST_LINE_BYTES;
-constexpr int UNCHANGED_SLOT = OFFSET_LINES;
 constexpr int CACHE_LINE = 64;
-alignas(CACHE_LINE) uint8_t line_changed[(OFFSET_LINES / CACHE_LINE + 1) * CACHE_LINE] = {};
+alignas(CACHE_LINE) uint8_t line_changed[(OFFSET_LINES + CACHE_LINE - 1) / CACHE_LINE * CACHE_LINE] = {};
 bool whole_frame_changed = true;
 
 uint64_t reads = 0;
@@ -236,7 +235,14 @@ constexpr std::array<std::array<uint64_t, 256>, VGA_PLANES> make_index_spread() 
 constexpr auto INDEX_SPREAD = make_index_spread();
 
 // Inlined into each clone of the conversion, which a plain call would not be.
+// On a little-endian machine plane p's byte is byte p of the word in memory, and four
+// byte loads cost less than taking the word apart.
 [[gnu::always_inline]] inline uint64_t eight_indexes(int offset) {
+  if constexpr (std::endian::native == std::endian::little) {
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&memory[offset]);
+    return INDEX_SPREAD[0][bytes[0]] | INDEX_SPREAD[1][bytes[1]] | INDEX_SPREAD[2][bytes[2]] |
+           INDEX_SPREAD[3][bytes[3]];
+  }
   const uint32_t bytes = memory[offset];
   return INDEX_SPREAD[0][bytes & 0xFF] | INDEX_SPREAD[1][bytes >> 8 & 0xFF] |
          INDEX_SPREAD[2][bytes >> 16 & 0xFF] | INDEX_SPREAD[3][bytes >> 24];
@@ -338,16 +344,14 @@ uint8_t vga_read(uint16_t offset) {
 void vga_write(uint16_t offset, uint8_t value) {
   ++writes;
   if (record) note(VgaAccessKind::write, offset, value);
-  // Planes the Map Mask disables keep their bytes. A line is marked only when a
-  // byte differs; an unchanged write marks the spare slot, so marking takes no branch.
+  // Planes the Map Mask disables keep their bytes. Only a write that changes a byte
+  // marks its line and moves the generation on, so a host skips rewritten pixels.
   const uint32_t old = memory[offset];
   const uint32_t stored = old ^ ((write_result(value) ^ old) & decoded.map_mask);
+  if (stored == old) return;
   memory[offset] = stored;
-  const bool changed = stored != old;
-  const size_t line = static_cast<size_t>(offset * decoded.line_reciprocal >> 32);
-  const size_t changed_bits = size_t{0} - changed;
-  line_changed[(line & changed_bits) | (UNCHANGED_SLOT & ~changed_bits)] = 1;
-  generation += changed;
+  line_changed[static_cast<size_t>(offset * decoded.line_reciprocal >> 32)] = 1;
+  ++generation;
 }
 
 const uint8_t* vga_plane(int p) {
