@@ -297,4 +297,182 @@ TEST(vga_generation, changes_with_memory_writes_and_mode_sets_only) {
   EXPECT_NE(vga_generation(), seen);
 }
 
+// Registers written in any order, or again with the values they hold, leave the
+// adapter writing exactly what registers set once in the usual order give.
+TEST(vga_outw, registers_decode_the_same_whatever_the_order_of_their_writes) {
+  struct Step {
+    uint8_t index, value;
+  };
+  const Step final_values[] = {{GC_GRAPHICS_MODE, VGA_WRITE_MODE_0},
+                               {GC_ENABLE_SET_RESET, 0x3},
+                               {GC_SET_RESET, 0x6},
+                               {GC_DATA_ROTATE, XOR | 2},
+                               {GC_BIT_MASK, 0x3C},
+                               {GC_READ_MAP_SELECT, 2}};
+  const Step scrambled[] = {{GC_BIT_MASK, 0x3C},       {GC_SET_RESET, 0x6},
+                            {GC_DATA_ROTATE, AND},     {GC_GRAPHICS_MODE, 3},
+                            {GC_READ_MAP_SELECT, 2},   {GC_ENABLE_SET_RESET, 0x3},
+                            {GC_DATA_ROTATE, XOR | 2}, {GC_GRAPHICS_MODE, VGA_WRITE_MODE_0},
+                            {GC_SET_RESET, 0x6},       {GC_BIT_MASK, 0x3C}};
+  const auto write_after = [](const auto& steps) {
+    vga_reset();
+    bios_video_set_mode(VGA_MODE_640X480);
+    put_planes(LATCHED, LATCH_BYTES);
+    put_planes(TARGET, TARGET_BYTES);
+    for (const Step& s : steps) set_gc(s.index, s.value);
+    const uint8_t read = vga_read(LATCHED);
+    vga_write(TARGET, 0xA7);
+    return std::pair{read, planes_at(TARGET)};
+  };
+  EXPECT_EQ(write_after(scrambled), write_after(final_values));
+  EXPECT_EQ(write_after(final_values).first, LATCH_BYTES[2]);
+}
+
+std::vector<int> taken_rows() {
+  const VgaRows rows = vga_take_changed_rows();
+  std::vector<int> lines;
+  for (int y = 0; y < VGA_MAX_ROWS; ++y) {
+    if (vga_row_changed(rows, y)) lines.push_back(y);
+  }
+  return lines;
+}
+
+std::vector<int> every_row(int height) {
+  std::vector<int> lines(static_cast<size_t>(height));
+  for (int y = 0; y < height; ++y) lines[static_cast<size_t>(y)] = y;
+  return lines;
+}
+
+TEST(vga_take_changed_rows, gives_the_lines_whose_bytes_changed_since_the_last_take) {
+  vga_reset();
+  EXPECT_EQ(taken_rows(), every_row(480)) << "power-on";
+  bios_video_set_mode(VGA_MODE_640X480);
+  EXPECT_EQ(taken_rows(), every_row(480)) << "a mode set";
+  EXPECT_EQ(taken_rows(), std::vector<int>{}) << "the take starts a new set";
+
+  struct Case {
+    const char* what;
+    void (*act)();
+    std::vector<int> lines;
+  };
+  const Case cases[] = {
+      {"register writes",
+       [] {
+         set_gc(GC_SET_RESET, 7);
+         set_gc(GC_SET_RESET, 0);
+         set_map_mask(3);
+         set_map_mask(VGA_ALL_PLANES);
+       },
+       {}},
+      {"the last byte of line 5",
+       [] {
+         put_planes(80 * 5 + 79, {1, 0, 0, 0});
+       },
+       {5}},
+      {"the same bytes again",
+       [] {
+         put_planes(80 * 5 + 79, {1, 0, 0, 0});
+       },
+       {}},
+      {"a latched copy",
+       [] {
+         vga_read(80 * 5 + 79);
+         set_gc(GC_GRAPHICS_MODE, VGA_WRITE_MODE_1);
+         vga_write(80 * 7, 0);
+         vga_write(80 * 5 + 79, 0);
+         set_gc(GC_GRAPHICS_MODE, VGA_WRITE_MODE_0);
+       },
+       {7}},
+      {"no plane enabled",
+       [] {
+         set_map_mask(0);
+         vga_write(80 * 9, 0xFF);
+         set_map_mask(VGA_ALL_PLANES);
+       },
+       {}},
+      {"one plane",
+       [] {
+         set_map_mask(0x4);
+         vga_write(80 * 9, 0xFF);
+         set_map_mask(VGA_ALL_PLANES);
+       },
+       {9}},
+      {"XOR twice",
+       [] {
+         set_gc(GC_DATA_ROTATE, XOR);
+         vga_read(80 * 11);
+         vga_write(80 * 11, 0xFF);
+         vga_read(80 * 11);
+         vga_write(80 * 11, 0xFF);
+         set_gc(GC_DATA_ROTATE, REPLACE);
+       },
+       {11}},
+      {"below the screen",
+       [] {
+         put_planes(80 * 480, {1, 1, 1, 1});
+       },
+       {}},
+  };
+  for (const Case& c : cases) {
+    c.act();
+    EXPECT_EQ(taken_rows(), c.lines) << c.what;
+  }
+
+  bios_video_set_mode(VGA_MODE_800X600);
+  EXPECT_EQ(taken_rows(), every_row(600));
+  put_planes(100 * 599 + 99, {0, 0, 0, 8});
+  put_planes(100, {0, 0, 0, 8});
+  EXPECT_EQ(taken_rows(), (std::vector<int>{1, 599})) << "100 bytes a line";
+
+  bios_video_set_mode(VGA_MODE_TEXT);
+  EXPECT_EQ(taken_rows(), every_row(480));
+  put_planes(0, {1, 1, 1, 1});
+  EXPECT_EQ(taken_rows(), std::vector<int>{}) << "text mode shows no pixels";
+}
+
+TEST(vga_next_row_run, walks_the_runs_of_changed_lines_in_order) {
+  VgaRows rows{};
+  for (int y : {0, 1, 2, 63, 64, 599}) rows.bits[y / 64] |= uint64_t{1} << (y % 64);
+  std::vector<std::pair<int, int>> runs;
+  int first = 0;
+  int count = 0;
+  for (; vga_next_row_run(rows, first, count); first += count) runs.emplace_back(first, count);
+  EXPECT_EQ(runs, (std::vector<std::pair<int, int>>{{0, 3}, {63, 2}, {599, 1}}));
+  first = 3;
+  EXPECT_TRUE(vga_next_row_run(rows, first, count));
+  EXPECT_EQ(first, 63) << "starts where it is told";
+  EXPECT_FALSE(vga_next_row_run(VgaRows{}, first = 0, count));
+}
+
+TEST(vga_to_rgb_rows, converts_only_the_named_lines_into_their_places) {
+  vga_reset();
+  bios_video_set_mode(VGA_MODE_640X480);
+  for (uint16_t o = 0; o < 80 * 480; o += 37)
+    put_planes(o, {0x5A, 0x0F, 0xC3, static_cast<uint8_t>(o)});
+  std::vector<uint32_t> whole(640 * 480);
+  vga_to_rgb(whole.data());
+  struct Case {
+    int first, count;
+    int converted_first, converted_end;
+  };
+  for (const Case c : {Case{2, 3, 2, 5}, Case{-1, 2, 0, 1}, Case{479, 5, 479, 480},
+                       Case{7, 0, 0, 0}, Case{0, 480, 0, 480}}) {
+    std::vector<uint32_t> frame(640 * 480, 0xDEADBEEF);
+    vga_to_rgb_rows(frame.data(), c.first, c.count);
+    for (int y = 0; y < 480; ++y) {
+      const bool converted = y >= c.converted_first && y < c.converted_end;
+      for (int x = 0; x < 640; x += 7) {
+        const size_t i = static_cast<size_t>(y * 640 + x);
+        ASSERT_EQ(frame[i], converted ? whole[i] : 0xDEADBEEF)
+            << c.first << " " << c.count << " y " << y;
+      }
+    }
+  }
+  bios_video_set_mode(VGA_MODE_TEXT);
+  std::vector<uint32_t> frame(640 * 480, 0xDEADBEEF);
+  vga_to_rgb_rows(frame.data(), 10, 1);
+  EXPECT_EQ(frame[10 * 640], 0u) << "text mode is black";
+  EXPECT_EQ(frame[11 * 640], 0xDEADBEEF);
+}
+
 }  // namespace
