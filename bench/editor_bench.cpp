@@ -1,9 +1,11 @@
 // The editing view's costs: a whole redraw of the editor area (as its callers
 // make it, between pointer_hide and pointer_show) for an empty and for a full
-// canvas, and one dot drawn and stored with its pointer hide and show.
+// canvas, one dot drawn and stored with its pointer hide and show, and the frames a
+// host makes of a dot and of a pointer step by converting only the changed rows.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <vector>
 
 #include "editor/dot_mode.h"
 #include "editor/grid.h"
@@ -69,5 +71,60 @@ void dot_set_with_pointer(benchmark::State& state) {
   benchmark::DoNotOptimize(bench_canvas[10 * CANVAS_STRIDE]);
 }
 BENCHMARK(dot_set_with_pointer);
+
+// A host's frame: the changed rows taken and converted run by run into the frame.
+int convert_changed_rows(uint32_t* frame) {
+  const VgaRows rows = vga_take_changed_rows();
+  int converted = 0;
+  int count = 0;
+  for (int y = 0; vga_next_row_run(rows, y, count); y += count) {
+    vga_to_rgb_rows(frame, y, count);
+    converted += count;
+  }
+  return converted;
+}
+
+// Each iteration changes the screen by step and makes the frame of what changed; the
+// rows counter is the rows converted per frame.
+template <typename Step>
+void frame_of_changed_rows(benchmark::State& state, Step step) {
+  start_editor(0);
+  pointer_hide();
+  redraw_editor();
+  pointer_show();
+  std::vector<uint32_t> frame(static_cast<size_t>(vga_width() * vga_height()));
+  convert_changed_rows(frame.data());
+  int64_t rows = 0;
+  int i = 0;
+  for (auto _ : state) {
+    step(i++);
+    rows += convert_changed_rows(frame.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["rows"] = static_cast<double>(rows) / static_cast<double>(state.iterations());
+}
+
+// A dot switched on and off in turn, in the grid and the preview, as Dot mode draws it.
+void frame_after_a_dot(benchmark::State& state) {
+  frame_of_changed_rows(state, [](int i) {
+    if (i % 2) {
+      draw_dot_off(5, 10);
+    } else {
+      draw_dot_on(5, 10);
+    }
+  });
+}
+BENCHMARK(frame_after_a_dot);
+
+// The pointer stepping one dot to the right and back.
+void frame_after_a_pointer_step(benchmark::State& state) {
+  frame_of_changed_rows(state, [](int i) {
+    int16_t x = 0;
+    int16_t y = 0;
+    dot_to_screen(static_cast<int16_t>(10 + i % 2), 10, x, y);
+    pointer_move(x, y);
+  });
+}
+BENCHMARK(frame_after_a_pointer_step);
 
 }  // namespace
