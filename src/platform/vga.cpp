@@ -194,8 +194,13 @@ uint32_t write_result(uint8_t value) {
   return latches ^ ((apply_function<FUNCTION>(data, latches) ^ latches) & mask);
 }
 
-// One branch a write, which stays predicted while a drawing keeps its registers.
+// One branch a write, which stays predicted while a drawing keeps its registers; the
+// library draws nearly everything in write mode 3 with Replace, which is tested first
+// because that costs less than the jump of the switch.
 uint32_t write_result(uint8_t value) {
+  if (decoded.write_kind == write_kind_of(3, FUNCTION_REPLACE)) [[likely]] {
+    return write_result<3, FUNCTION_REPLACE>(value);
+  }
   switch (decoded.write_kind) {
     case write_kind_of(0, FUNCTION_REPLACE): return write_result<0, FUNCTION_REPLACE>(value);
     case write_kind_of(0, FUNCTION_AND): return write_result<0, FUNCTION_AND>(value);
@@ -205,7 +210,6 @@ uint32_t write_result(uint8_t value) {
     case write_kind_of(2, FUNCTION_AND): return write_result<2, FUNCTION_AND>(value);
     case write_kind_of(2, FUNCTION_OR): return write_result<2, FUNCTION_OR>(value);
     case write_kind_of(2, FUNCTION_XOR): return write_result<2, FUNCTION_XOR>(value);
-    case write_kind_of(3, FUNCTION_REPLACE): return write_result<3, FUNCTION_REPLACE>(value);
     case write_kind_of(3, FUNCTION_AND): return write_result<3, FUNCTION_AND>(value);
     case write_kind_of(3, FUNCTION_OR): return write_result<3, FUNCTION_OR>(value);
     case write_kind_of(3, FUNCTION_XOR): return write_result<3, FUNCTION_XOR>(value);
