@@ -278,8 +278,9 @@ constexpr Bytes16 palette_channel(int shift) {
 
 // A shuffle by a variable index is one instruction from SSSE3 on; x86-64 machines
 // without it run the clone for the base instruction set, which is correct but slower.
+// The AVX2 clone is the same code in three-operand instructions, a few per cent faster.
 #if defined(__x86_64__)
-#define PIXOR_SHUFFLE_CLONES __attribute__((target_clones("ssse3", "default")))
+#define PIXOR_SHUFFLE_CLONES __attribute__((target_clones("avx2", "ssse3", "default")))
 #else
 #define PIXOR_SHUFFLE_CLONES
 #endif
