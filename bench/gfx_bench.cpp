@@ -105,7 +105,7 @@ void BM_memcpy_1228800(benchmark::State& state) {
 BENCHMARK(BM_memcpy_1228800);
 
 // Both, interleaved in each iteration so they see the same machine state; the
-// ratio counter is the conversion's time over the memcpy's (target: at most 2).
+// ratio counter is the conversion's time over the memcpy's (target: at most 1.5).
 void BM_vga_to_rgb_over_memcpy(benchmark::State& state) {
   start_screen();
   static std::vector<uint32_t> frame(FRAME_PIXELS);
