@@ -80,7 +80,8 @@ uint64_t copied_generation = ~uint64_t{0};
 constexpr int NARROWEST_LINE_BYTES = 80;
 constexpr int OFFSET_LINES = (VGA_PLANE_BYTES + NARROWEST_LINE_BYTES - 1) / NARROWEST_LINE_BYTES;
 constexpr int CACHE_LINE = 64;
-alignas(CACHE_LINE) uint8_t line_changed[(OFFSET_LINES + CACHE_LINE - 1) / CACHE_LINE * CACHE_LINE] = {};
+constexpr int LINE_FLAG_BYTES = (OFFSET_LINES + CACHE_LINE - 1) / CACHE_LINE * CACHE_LINE;
+alignas(CACHE_LINE) uint8_t line_changed[LINE_FLAG_BYTES] = {};
 bool whole_frame_changed = true;
 
 uint64_t reads = 0;
@@ -110,30 +111,38 @@ constexpr uint8_t write_kind_of(uint8_t write_mode, uint8_t function) {
   return static_cast<uint8_t>(write_mode << 2 | function);
 }
 
-// What the write mode, Set/Reset, its enable and the Bit Mask feed.
-void decode_write_mode() {
-  const uint8_t write_mode = gc[GC_GRAPHICS_MODE] & WRITE_MODE_MASK;
+// Set/Reset as the data of the planes: in write mode 0 only where it is enabled, the
+// value in the others.
+void decode_set_reset() {
   const uint32_t enable_bytes = PLANE_BYTES[gc[GC_ENABLE_SET_RESET] & PLANE_BITS];
   const uint32_t set_reset = PLANE_BYTES[gc[GC_SET_RESET] & PLANE_BITS];
-  decoded.set_reset = write_mode == VGA_WRITE_MODE_0 ? set_reset & enable_bytes : set_reset;
+  const bool write_mode_0 = (gc[GC_GRAPHICS_MODE] & WRITE_MODE_MASK) == VGA_WRITE_MODE_0;
+  decoded.set_reset = write_mode_0 ? set_reset & enable_bytes : set_reset;
   decoded.value_planes = ~enable_bytes;
-  decoded.bit_mask = gc[GC_BIT_MASK] * EVERY_PLANE_BYTE;
+}
+
+void decode_write_kind() {
   const uint8_t function = (gc[GC_DATA_ROTATE] >> FUNCTION_SHIFT) & FUNCTION_MASK;
-  decoded.write_kind = write_kind_of(write_mode, function);
-  decoded.rotate_count = gc[GC_DATA_ROTATE] & ROTATE_COUNT_MASK;
+  decoded.write_kind = write_kind_of(gc[GC_GRAPHICS_MODE] & WRITE_MODE_MASK, function);
 }
 
 // Decodes what one register feeds; the model keeps the others without acting on them.
 void decode_register(uint8_t index) {
   switch (index) {
     case GC_SET_RESET:
-    case GC_ENABLE_SET_RESET:
+    case GC_ENABLE_SET_RESET: decode_set_reset(); break;
     case GC_DATA_ROTATE:
-    case GC_GRAPHICS_MODE:
-    case GC_BIT_MASK: decode_write_mode(); break;
+      decoded.rotate_count = gc[GC_DATA_ROTATE] & ROTATE_COUNT_MASK;
+      decode_write_kind();
+      break;
     case GC_READ_MAP_SELECT:
       decoded.read_shift = static_cast<uint8_t>(8 * (gc[GC_READ_MAP_SELECT] & READ_PLANE_MASK));
       break;
+    case GC_GRAPHICS_MODE:
+      decode_set_reset();
+      decode_write_kind();
+      break;
+    case GC_BIT_MASK: decoded.bit_mask = gc[GC_BIT_MASK] * EVERY_PLANE_BYTE; break;
     default: break;
   }
 }
@@ -150,8 +159,9 @@ void bios_registers() {
   gc[GC_BIT_MASK] = 0xFF;
   set_map_mask(VGA_ALL_PLANES);
   decoded.latches = 0;
-  decoded.read_shift = 0;
-  decode_write_mode();
+  for (const uint8_t index : {GC_SET_RESET, GC_DATA_ROTATE, GC_READ_MAP_SELECT, GC_BIT_MASK}) {
+    decode_register(index);
+  }
 }
 
 void enter_mode(const ModeGeometry* mode) {
@@ -362,7 +372,9 @@ void vga_write(uint16_t offset, uint8_t value) {
 const uint8_t* vga_plane(int p) {
   if (copied_generation != generation) {
     for (uint32_t o = 0; o < VGA_PLANE_BYTES; ++o) {
-      for (int q = 0; q < VGA_PLANES; ++q) plane_copies[q][o] = static_cast<uint8_t>(memory[o] >> (8 * q));
+      for (int q = 0; q < VGA_PLANES; ++q) {
+        plane_copies[q][o] = static_cast<uint8_t>(memory[o] >> (8 * q));
+      }
     }
     copied_generation = generation;
   }

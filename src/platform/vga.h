@@ -39,7 +39,7 @@ uint8_t vga_read(uint16_t offset);
 void vga_write(uint16_t offset, uint8_t value);
 
 // Inspection, for hosts and tests.
-const uint8_t* vga_plane(int p);
+const uint8_t* vga_plane(int p);  // a copy of the plane, current until memory changes
 int vga_pixel(int x, int y);  // colour index in the current mode, 0 outside the screen
 int vga_width();              // pixels across in the current mode (640 in text mode)
 int vga_height();
@@ -83,7 +83,9 @@ inline constexpr int VGA_MAX_ROWS = 600;  // the tallest mode
 struct VgaRows {
   uint64_t bits[(VGA_MAX_ROWS + 63) / 64];
 };
-inline bool vga_row_changed(const VgaRows& rows, int y) { return rows.bits[y / 64] >> (y % 64) & 1; }
+inline bool vga_row_changed(const VgaRows& rows, int y) {
+  return rows.bits[y / 64] >> (y % 64) & 1;
+}
 // The lines of the current mode written with new bytes since the last take, every
 // line after a mode set (none in text mode otherwise); the take starts a new set.
 VgaRows vga_take_changed_rows();
