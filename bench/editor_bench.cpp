@@ -116,14 +116,10 @@ void frame_after_a_dot(benchmark::State& state) {
 }
 BENCHMARK(frame_after_a_dot);
 
-// The pointer stepping one dot to the right and back.
+// The cursor, and with it the pointer, stepping one dot to the right and back.
 void frame_after_a_pointer_step(benchmark::State& state) {
-  frame_of_changed_rows(state, [](int i) {
-    int16_t x = 0;
-    int16_t y = 0;
-    dot_to_screen(static_cast<int16_t>(10 + i % 2), 10, x, y);
-    pointer_move(x, y);
-  });
+  frame_of_changed_rows(state,
+                        [](int i) { cursor_move_to(static_cast<int16_t>(10 + i % 2), 10); });
 }
 BENCHMARK(frame_after_a_pointer_step);
 
