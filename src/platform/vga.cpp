@@ -208,22 +208,33 @@ uint32_t write_result(uint8_t value) {
 // library draws nearly everything in write mode 3 with Replace, which is tested first
 // because that costs less than the jump of the switch.
 uint32_t write_result(uint8_t value) {
-  if (decoded.write_kind == write_kind_of(3, FUNCTION_REPLACE)) [[likely]] {
-    return write_result<3, FUNCTION_REPLACE>(value);
+  if (decoded.write_kind == write_kind_of(VGA_WRITE_MODE_3, FUNCTION_REPLACE)) [[likely]] {
+    return write_result<VGA_WRITE_MODE_3, FUNCTION_REPLACE>(value);
   }
   switch (decoded.write_kind) {
-    case write_kind_of(0, FUNCTION_REPLACE): return write_result<0, FUNCTION_REPLACE>(value);
-    case write_kind_of(0, FUNCTION_AND): return write_result<0, FUNCTION_AND>(value);
-    case write_kind_of(0, FUNCTION_OR): return write_result<0, FUNCTION_OR>(value);
-    case write_kind_of(0, FUNCTION_XOR): return write_result<0, FUNCTION_XOR>(value);
-    case write_kind_of(2, FUNCTION_REPLACE): return write_result<2, FUNCTION_REPLACE>(value);
-    case write_kind_of(2, FUNCTION_AND): return write_result<2, FUNCTION_AND>(value);
-    case write_kind_of(2, FUNCTION_OR): return write_result<2, FUNCTION_OR>(value);
-    case write_kind_of(2, FUNCTION_XOR): return write_result<2, FUNCTION_XOR>(value);
-    case write_kind_of(3, FUNCTION_AND): return write_result<3, FUNCTION_AND>(value);
-    case write_kind_of(3, FUNCTION_OR): return write_result<3, FUNCTION_OR>(value);
-    case write_kind_of(3, FUNCTION_XOR): return write_result<3, FUNCTION_XOR>(value);
-    default: return write_result<1, FUNCTION_REPLACE>(value);
+    case write_kind_of(VGA_WRITE_MODE_0, FUNCTION_REPLACE):
+      return write_result<VGA_WRITE_MODE_0, FUNCTION_REPLACE>(value);
+    case write_kind_of(VGA_WRITE_MODE_0, FUNCTION_AND):
+      return write_result<VGA_WRITE_MODE_0, FUNCTION_AND>(value);
+    case write_kind_of(VGA_WRITE_MODE_0, FUNCTION_OR):
+      return write_result<VGA_WRITE_MODE_0, FUNCTION_OR>(value);
+    case write_kind_of(VGA_WRITE_MODE_0, FUNCTION_XOR):
+      return write_result<VGA_WRITE_MODE_0, FUNCTION_XOR>(value);
+    case write_kind_of(WRITE_MODE_2, FUNCTION_REPLACE):
+      return write_result<WRITE_MODE_2, FUNCTION_REPLACE>(value);
+    case write_kind_of(WRITE_MODE_2, FUNCTION_AND):
+      return write_result<WRITE_MODE_2, FUNCTION_AND>(value);
+    case write_kind_of(WRITE_MODE_2, FUNCTION_OR):
+      return write_result<WRITE_MODE_2, FUNCTION_OR>(value);
+    case write_kind_of(WRITE_MODE_2, FUNCTION_XOR):
+      return write_result<WRITE_MODE_2, FUNCTION_XOR>(value);
+    case write_kind_of(VGA_WRITE_MODE_3, FUNCTION_AND):
+      return write_result<VGA_WRITE_MODE_3, FUNCTION_AND>(value);
+    case write_kind_of(VGA_WRITE_MODE_3, FUNCTION_OR):
+      return write_result<VGA_WRITE_MODE_3, FUNCTION_OR>(value);
+    case write_kind_of(VGA_WRITE_MODE_3, FUNCTION_XOR):
+      return write_result<VGA_WRITE_MODE_3, FUNCTION_XOR>(value);
+    default: return write_result<VGA_WRITE_MODE_1, FUNCTION_REPLACE>(value);  // any function
   }
 }
 
