@@ -38,6 +38,7 @@ static constexpr char READ_ERROR_FORMAT[] = "File \"%s\":read error.";
 static constexpr char QUIT_QUESTION[] = "Quit OK?";
 static constexpr char INITIALIZE_QUESTION[] = "Data initialize OK?";
 static constexpr char SHELL_PROGRAM[] = "command.com";
+static constexpr char NO_SHELL_MESSAGE[] = "No shell in the browser.";
 
 // The longest message, the overwrite question, with the longest name (94 bytes).
 static constexpr int MESSAGE_BYTES = sizeof OVERWRITE_FORMAT - sizeof "%s" + FILE_NAME_BYTES;
@@ -147,8 +148,14 @@ int16_t file_save() {
   }
 }
 
-// The command interpreter, with the text mode around it and the editor redrawn after.
+// The command interpreter, with the text mode around it and the editor redrawn
+// after; on a host without one (the web page) the screen stays and the bar
+// says why.
 static int16_t shell_to_dos() {
+  if (!dos_has_shell()) {
+    show_error(NO_SHELL_MESSAGE);
+    return 0;
+  }
   pointer_hide();
   gr_close();
   dos_exec(SHELL_PROGRAM, SHELL_PROGRAM);

@@ -28,8 +28,11 @@ static bool same_name(const char* a, const char* b) {
 
 int16_t dos_exec(const char* program, const char*) {
   if (program == nullptr || !same_name(program, COMMAND_INTERPRETER)) return -1;
+  if (!dos_has_shell()) return -1;
   return static_cast<int16_t>(host().run_shell());
 }
+
+bool dos_has_shell() { return host().run_shell != nullptr; }
 
 // Like system(3): while the shell runs, Ctrl+C and Ctrl+\ at the terminal are
 // the shell's business, so Pixor ignores them and the child gets the defaults.

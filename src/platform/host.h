@@ -8,7 +8,7 @@ struct HostOps {
   void (*delay_ms)(uint32_t ms);    // a wait; the headless host only advances its clock
   void (*speaker)(uint16_t hz);     // PC speaker tone at hz, 0 switches it off
   void (*video_mode)(uint8_t mode); // after every BIOS mode set
-  int (*run_shell)();               // the command interpreter, waited for
+  int (*run_shell)();               // the command interpreter, waited for; null: the host has none
 };
 
 // The silent default: no input, no waiting, no sound, no shell (run_shell

@@ -39,8 +39,15 @@ TEST(dos_exec, runs_the_hosts_shell_for_command_com_alone) {
     EXPECT_EQ(dos_exec(other, other), -1) << other;
   }
   EXPECT_EQ(shell_runs, 2);
+  EXPECT_TRUE(dos_has_shell());
   host_install(nullptr);
-  EXPECT_EQ(dos_exec("command.com", "command.com"), -1) << "the silent host has no shell";
+  EXPECT_EQ(dos_exec("command.com", "command.com"), -1) << "the silent host's shell does not run";
+  EXPECT_TRUE(dos_has_shell());
+  constexpr HostOps shellless = {no_poll, no_delay, no_speaker, no_mode, nullptr};
+  host_install(&shellless);
+  EXPECT_FALSE(dos_has_shell());
+  EXPECT_EQ(dos_exec("command.com", "command.com"), -1);
+  host_install(nullptr);
 }
 
 // $SHELL for the length of a test, and a scratch directory as the current one.
