@@ -1,0 +1,203 @@
+// The web host: the program on a web page, built with emscripten. The page's
+// script (page.js) hands key, mouse and focus events to the exported web_*
+// functions, which feed the BIOS keyboard and the mouse driver at once, as
+// interrupts would; polls and delays present the VGA planes on the canvas and
+// sleep through ASYNCIFY, so the program's blocking loops run as they are.
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cstdint>
+
+#include "app/main.h"
+#include "platform/host.h"
+#include "platform/key_words.h"
+#include "platform/keyboard.h"
+#include "platform/mouse_driver.h"
+#include "platform/vga.h"
+#include "web/web_keys.h"
+
+namespace {
+
+constexpr int MAX_WIDTH_PX = 800;
+constexpr int MAX_HEIGHT_PX = 600;
+constexpr uint64_t FRAME_INTERVAL_MS = 1000 / 60;
+
+// Idle polls: after this many polls in a row that found nothing, each further
+// one sleeps until the next input or at most IDLE_WAIT_MS.
+constexpr int EMPTY_POLLS_BEFORE_WAIT = 4;
+constexpr uint64_t IDLE_WAIT_MS = 500;
+// A program that checks for keys or the mouse this often without reading the
+// shift state still gets its frames and key repeats.
+constexpr uint32_t READS_BEFORE_POLL = 64;
+
+// The BIOS typematic at its power-on setting: 500 ms, then 10.9 keys a second.
+constexpr uint64_t TYPEMATIC_DELAY_MS = 500;
+constexpr uint64_t TYPEMATIC_PERIOD_MS = 92;
+
+constexpr uint32_t OPAQUE = 0xFF000000;
+
+// The host's state; one page runs the program once.
+struct WebHost {
+  bool frame_stale = true;  // the canvas needs drawing even if video memory is unchanged
+  uint32_t shown_generation = 0;
+  uint64_t last_present_ms = 0;
+  int empty_polls = 0;
+  bool input_came = false;  // an event arrived since the last poll
+  int held_key = -1;        // the page's id of the key that repeats
+  uint16_t held_word = 0;
+  uint64_t next_repeat_ms = 0;
+};
+WebHost web;
+uint32_t frame_rgba[MAX_WIDTH_PX * MAX_HEIGHT_PX];
+
+uint64_t now_ms() { return static_cast<uint64_t>(emscripten_get_now()); }
+
+// Blocks (through ASYNCIFY) until ms have passed or an event came in.
+EM_ASYNC_JS(void, page_wait, (int ms), { await Module["pixorWait"](ms); });
+EM_JS(void, page_show_frame, (const uint32_t* rgba, int w, int h), {
+  Module["pixorShowFrame"](HEAPU8.subarray(rgba, rgba + w * h * 4), w, h);
+});
+EM_JS(void, page_tone, (int hz), { Module["pixorTone"](hz); });
+EM_JS(void, page_ended, (int status), { Module["pixorEnded"](status); });
+
+void present() {
+  const int w = vga_width();
+  const int h = vga_height();
+  vga_to_rgb(frame_rgba);
+  // 0x00RRGGBB to the canvas's bytes R, G, B, A.
+  for (int i = 0; i < w * h; ++i) {
+    const uint32_t p = frame_rgba[i];
+    frame_rgba[i] = OPAQUE | (p & 0xFF) << 16 | (p & 0xFF00) | (p >> 16 & 0xFF);
+  }
+  page_show_frame(frame_rgba, w, h);
+  web.shown_generation = vga_generation();
+  web.frame_stale = false;
+  web.last_present_ms = now_ms();
+}
+
+bool frame_pending() { return web.frame_stale || vga_generation() != web.shown_generation; }
+
+// Presents a changed picture unless one was presented within this refresh.
+bool present_if_due() {
+  if (!frame_pending() || now_ms() - web.last_present_ms < FRAME_INTERVAL_MS) return false;
+  present();
+  return true;
+}
+
+void stop_typematic() {
+  web.held_key = -1;
+  web.held_word = 0;
+}
+
+void run_typematic() {
+  if (web.held_word == 0) return;
+  const uint64_t now = now_ms();
+  while (now >= web.next_repeat_ms) {
+    web.next_repeat_ms += TYPEMATIC_PERIOD_MS;
+    if (!bios_kbd_push(web.held_word)) {
+      web.next_repeat_ms = now + TYPEMATIC_PERIOD_MS;
+      return;
+    }
+  }
+}
+
+// How long an idle wait may last before a frame or a key repeat falls due.
+uint32_t idle_wait_ms() {
+  uint64_t wait = IDLE_WAIT_MS;
+  const uint64_t now = now_ms();
+  if (frame_pending()) {
+    const uint64_t due = web.last_present_ms + FRAME_INTERVAL_MS;
+    wait = due > now ? std::min(wait, due - now) : 0;
+  }
+  if (web.held_word != 0) {
+    wait = web.next_repeat_ms > now ? std::min(wait, web.next_repeat_ms - now) : 0;
+  }
+  return static_cast<uint32_t>(wait);
+}
+
+void web_poll() {
+  run_typematic();
+  const bool busy = present_if_due() || web.input_came;
+  web.input_came = false;
+  if (busy) {
+    web.empty_polls = 0;
+    return;
+  }
+  if (++web.empty_polls < EMPTY_POLLS_BEFORE_WAIT) return;
+  page_wait(static_cast<int>(idle_wait_ms()));
+  if (web.input_came) web.empty_polls = 0;
+  web.input_came = false;
+}
+
+void web_delay_ms(uint32_t ms) {
+  if (frame_pending()) present();
+  const uint64_t end_ms = now_ms() + ms;
+  for (uint64_t now = now_ms(); now < end_ms; now = now_ms()) {
+    uint64_t wait = end_ms - now;
+    if (web.held_word != 0) wait = std::min<uint64_t>(wait, idle_wait_ms());
+    page_wait(static_cast<int>(wait));
+    run_typematic();
+    present_if_due();
+  }
+}
+
+void web_speaker(uint16_t hz) { page_tone(hz); }
+
+void web_video_mode(uint8_t) {
+  web.frame_stale = true;
+  present();
+}
+
+// No shell: Ms-dos says so in the bar (dos_has_shell).
+const HostOps web_ops = {web_poll, web_delay_ms, web_speaker, web_video_mode, nullptr};
+
+}  // namespace
+
+// The page's events. id names the physical key, so that its release stops
+// its repeat; the result is the word stored, 0 when the BIOS stores none and
+// the browser may keep the key.
+extern "C" EMSCRIPTEN_KEEPALIVE int web_key_down(const char* code, const char* key, int shift_bits,
+                                                 int flags, int id) {
+  const uint8_t bits = static_cast<uint8_t>(shift_bits);
+  bios_kbd_set_shift(bits);
+  const uint16_t word = web_key_word(code, key, bits, static_cast<uint8_t>(flags));
+  web.input_came = true;
+  if (word == KEY_WORD_NONE) return 0;
+  bios_kbd_push(word);
+  web.held_key = id;
+  web.held_word = word;
+  web.next_repeat_ms = now_ms() + TYPEMATIC_DELAY_MS;
+  return word;
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void web_key_up(int id, int shift_bits) {
+  bios_kbd_set_shift(static_cast<uint8_t>(shift_bits));
+  if (id == web.held_key) stop_typematic();
+  web.input_came = true;
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void web_motion(int mickeys_x, int mickeys_y) {
+  mouse_driver_motion(mickeys_x, mickeys_y);
+  web.input_came = true;
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void web_button(int button, int down) {
+  mouse_driver_button(button, down != 0);
+  web.input_came = true;
+}
+
+// The canvas lost the focus: no key is held any more.
+extern "C" EMSCRIPTEN_KEEPALIVE void web_blur() {
+  bios_kbd_set_shift(0);
+  stop_typematic();
+  web.input_came = true;
+}
+
+int main(int argc, char** argv) {
+  host_install(&web_ops);
+  host_watch_reads(READS_BEFORE_POLL, web_poll);
+  const int status = pixor_main(argc, argv);
+  host_install(nullptr);
+  page_ended(status);
+  return status;
+}

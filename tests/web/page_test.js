@@ -1,0 +1,128 @@
+// The web page in headless Chromium against the headless host: the start
+// screen pixel for pixel, a font edited and saved by keyboard read back
+// through window.pixor.files() and its download link, Ms-dos's message, the
+// drive after a reload, a font opened from the address, and a font added from
+// the computer in place of one whose name differs only in case.
+// Usage: node page_test.js PAGE_DIR PIXOR_BINARY; exit status 77 when Chromium,
+// puppeteer-core or the built page is missing.
+"use strict";
+
+const assert = require("assert");
+const {execFileSync} = require("child_process");
+const fs = require("fs");
+const os = require("os");
+const path = require("path");
+const browser = require("./browser");
+
+const SKIPPED = 77;
+const [pageDir, pixor] = process.argv.slice(2).map(p => path.resolve(p));
+
+// The same keys for both hosts: Dot mode, eight dots right (the first dot of
+// '!'), set it, leave, then File, Save as bang.fnt.
+const EDIT_KEYS = ["d", ...Array(8).fill("ArrowRight"), "z", "Escape", "f", "s", ..."bang.fnt", "Enter"];
+const SCRIPT_NAMES = {ArrowRight: "Right", Escape: "Esc", Enter: "Enter"};
+
+// Runs the native program under the headless host in dir; the script ends it.
+function headless(dir, script, args = []) {
+  fs.writeFileSync(path.join(dir, "script.txt"), script);
+  try {
+    execFileSync(pixor, args, {cwd: dir, env: {...process.env, PIXOR_SCRIPT: "script.txt"}, stdio: "pipe"});
+  } catch (e) {
+    if (e.status !== 3) throw new Error("headless run ended with " + e.status + ": " + e.stderr);
+  }
+}
+
+function shotIn(dir, name) { return browser.decodePng(fs.readFileSync(path.join(dir, name))); }
+
+async function keys(page, list) {
+  for (const key of list) await page.keyboard.press(key);
+}
+
+async function waitForFile(page, name, timeoutMs = 10000) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const file = (await browser.driveFiles(page)).find(f => f.name === name);
+    if (file !== undefined) return file;
+    if (Date.now() > end) throw new Error(name + " did not appear in the drive");
+    await new Promise(resolve => setTimeout(resolve, 100));
+  }
+}
+
+async function main() {
+  const why = browser.missing(pageDir);
+  if (why !== null) {
+    console.log("skipped: " + why);
+    process.exit(SKIPPED);
+  }
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), "pixor-web-"));
+  headless(work, "shot start.png\n");
+  const script = EDIT_KEYS.map(k => "key " + (SCRIPT_NAMES[k] || k)).join("\n") + "\nshot saved.png\n";
+  headless(work, script);
+  const saved = fs.readFileSync(path.join(work, "BANG.FNT"));
+  headless(work, "shot open.png\n", ["BANG.FNT"]);
+  const start = shotIn(work, "start.png");
+
+  const server = await browser.serve(pageDir);
+  const chromium = await browser.launch();
+  try {
+    const page = await chromium.newPage();
+    page.on("dialog", dialog => dialog.accept());  // the question before leaving the page
+    await page.goto(server.url);
+    await browser.waitForScreen(page, start, "start screen");
+    assert.deepStrictEqual(await browser.driveFiles(page), [], "a new profile's drive is empty");
+
+    await page.focus("#screen");
+    await keys(page, EDIT_KEYS);
+    const file = await waitForFile(page, "BANG.FNT");
+    assert.ok(file.typed, "files() gives the bytes as a Uint8Array");
+    assert.ok(file.bytes.equals(saved), "the browser saved the bytes the headless host saved");
+    await browser.waitForScreen(page, shotIn(work, "saved.png"), "File bar after the save");
+    const downloaded = await page.evaluate(async () => {
+      const link = document.querySelector('#files a[download="BANG.FNT"]');
+      return Array.from(new Uint8Array(await (await fetch(link.href)).arrayBuffer()));
+    });
+    assert.ok(Buffer.from(downloaded).equals(saved), "the download link gives the saved bytes");
+
+    // Ms-dos shows its message and waits; Enter brings the File bar back.
+    await keys(page, ["m"]);
+    await new Promise(resolve => setTimeout(resolve, 300));
+    assert.ok((await browser.screenDiff(page, shotIn(work, "saved.png"))).count > 0,
+              "Ms-dos shows a message");
+    await keys(page, ["Enter"]);
+    await browser.waitForScreen(page, shotIn(work, "saved.png"), "File bar after Ms-dos");
+
+    await page.reload();
+    await browser.waitForScreen(page, start, "start screen after a reload");
+    const kept = await browser.driveFiles(page);
+    assert.deepStrictEqual(kept.map(f => f.name), ["BANG.FNT"]);
+    assert.ok(kept[0].bytes.equals(saved), "the drive keeps the saved bytes over a reload");
+
+    await page.goto(server.url + "?open=BANG.FNT");
+    await browser.waitForScreen(page, shotIn(work, "open.png"), "start with BANG.FNT opened");
+
+    const upload = path.join(work, "bang.fnt");
+    const other = Buffer.alloc(saved.length, 0x5A);
+    fs.writeFileSync(upload, other);
+    await (await page.$("#add")).uploadFile(upload);
+    const end = Date.now() + 10000;
+    let names;
+    for (;;) {
+      const now = await browser.driveFiles(page);
+      names = now.map(f => f.name);
+      if (now.length === 1 && now[0].bytes.equals(other)) break;
+      if (Date.now() > end) throw new Error("the added bang.fnt did not replace BANG.FNT: " + names);
+      await new Promise(resolve => setTimeout(resolve, 100));
+    }
+    assert.deepStrictEqual(names, ["BANG.FNT"], "a name in another case replaces the file");
+  } finally {
+    await chromium.close();
+    server.close();
+    fs.rmSync(work, {recursive: true, force: true});
+  }
+  console.log("web page: start screen, save, download, Ms-dos, reload, open and add all as expected");
+}
+
+main().catch(e => {
+  console.error(e.stack || String(e));
+  process.exit(1);
+});
