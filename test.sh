@@ -5,7 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 source tools/setup.sh
-pixor_install_packages "${PIXOR_PACKAGES[@]}" xvfb xauth xdotool man-db dpkg-dev acl attr
+pixor_install_packages "${PIXOR_PACKAGES[@]}" xvfb xauth xdotool man-db dpkg-dev acl attr \
+  emscripten chromium
 dir=build/test
 opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 if [ "${1:-}" = "--sanitize" ]; then
@@ -18,6 +19,7 @@ elif [ "${1:-}" = "--coverage" ]; then
 fi
 pixor_build "$dir" "${opts[@]}"
 pixor_unpack_test_fonts "$dir/test-fonts"
+pixor_install_puppeteer "$dir/node"
 if [ "${1:-}" = "--coverage" ]; then
   find "$dir" -name '*.gcda' -delete  # counts from earlier runs would add to this one's
 fi

@@ -60,6 +60,29 @@ pixor_build() {
   cmake --build "$1" -- -j"$(nproc)"
 }
 
+# pixor_build_web DIR PAGE_DIR: the web page built with emscripten in build
+# directory DIR, written to PAGE_DIR. Debian's emscripten finds its JavaScript
+# modules in Debian's node module folder, which a node from elsewhere does not
+# look in.
+pixor_build_web() {
+  export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
+  if [ ! -f "$1/build.ninja" ]; then
+    emcmake cmake -S . -B "$1" -G Ninja -DPIXOR_WEB=ON -DCMAKE_BUILD_TYPE=MinSizeRel \
+      -DPIXOR_WEB_PAGE_DIR="$2" >/dev/null
+  fi
+  cmake --build "$1"
+}
+
+# pixor_install_puppeteer DIR: puppeteer-core from npm into DIR/node_modules
+# for the browser tests, which drive Debian's Chromium (no browser download).
+pixor_install_puppeteer() {
+  [ -d "$1/node_modules/puppeteer-core" ] && return 0
+  if ! command -v npm >/dev/null; then pixor_install_packages npm; fi
+  mkdir -p "$1"
+  PUPPETEER_SKIP_DOWNLOAD=1 npm install --prefix "$1" --no-audit --no-fund --loglevel=error \
+    puppeteer-core@24 >/dev/null
+}
+
 # pixor_unpack_test_fonts DIR: real 8 x 8 console fonts from Debian's packages,
 # unpacked (not installed) into DIR for the font conversion tests.
 pixor_unpack_test_fonts() {

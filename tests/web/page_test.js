@@ -38,16 +38,6 @@ async function keys(page, list) {
   for (const key of list) await page.keyboard.press(key);
 }
 
-async function waitForFile(page, name, timeoutMs = 10000) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    const file = (await browser.driveFiles(page)).find(f => f.name === name);
-    if (file !== undefined) return file;
-    if (Date.now() > end) throw new Error(name + " did not appear in the drive");
-    await new Promise(resolve => setTimeout(resolve, 100));
-  }
-}
-
 async function main() {
   const why = browser.missing(pageDir);
   if (why !== null) {
@@ -71,17 +61,17 @@ async function main() {
     await browser.waitForScreen(page, start, "start screen");
     assert.deepStrictEqual(await browser.driveFiles(page), [], "a new profile's drive is empty");
 
+    // The list shows a file once it is stored in IndexedDB, here by the
+    // program's own save; files() would store the drive itself first.
     await page.focus("#screen");
     await keys(page, EDIT_KEYS);
-    const file = await waitForFile(page, "BANG.FNT");
-    assert.ok(file.typed, "files() gives the bytes as a Uint8Array");
-    assert.ok(file.bytes.equals(saved), "the browser saved the bytes the headless host saved");
+    const link = '#files a[download="BANG.FNT"]';
+    await page.waitForSelector(link, {timeout: 10000});
     await browser.waitForScreen(page, shotIn(work, "saved.png"), "File bar after the save");
-    const downloaded = await page.evaluate(async () => {
-      const link = document.querySelector('#files a[download="BANG.FNT"]');
-      return Array.from(new Uint8Array(await (await fetch(link.href)).arrayBuffer()));
-    });
-    assert.ok(Buffer.from(downloaded).equals(saved), "the download link gives the saved bytes");
+    const downloaded = await page.$eval(link, async a =>
+      Array.from(new Uint8Array(await (await fetch(a.href)).arrayBuffer())));
+    assert.ok(Buffer.from(downloaded).equals(saved),
+              "the download link gives the bytes the headless host saved");
 
     // Ms-dos shows its message and waits; Enter brings the File bar back.
     await keys(page, ["m"]);
@@ -95,6 +85,7 @@ async function main() {
     await browser.waitForScreen(page, start, "start screen after a reload");
     const kept = await browser.driveFiles(page);
     assert.deepStrictEqual(kept.map(f => f.name), ["BANG.FNT"]);
+    assert.ok(kept[0].typed, "files() gives the bytes as a Uint8Array");
     assert.ok(kept[0].bytes.equals(saved), "the drive keeps the saved bytes over a reload");
 
     await page.goto(server.url + "?open=BANG.FNT");
