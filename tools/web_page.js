@@ -2,7 +2,8 @@
 //   node tools/web_page.js cost PAGE_DIR   sizes of the page, and how busy the
 //                                          main thread is while Pixor waits in
 //                                          the main menu (10 s)
-//   node tools/web_page.js shot PAGE_DIR FILE   a PNG of the whole page
+//   node tools/web_page.js shot PAGE_DIR FILE [ADD...]   a PNG of the whole page,
+//                                          with the files ADD put into its drive
 // Needs puppeteer-core on NODE_PATH (test.sh installs it into build/test/node).
 "use strict";
 
@@ -21,7 +22,7 @@ async function withPage(pageDir, use) {
   const chromium = await browser.launch();
   try {
     const page = await chromium.newPage();
-    await page.setViewport({width: 800, height: 860});
+    await page.setViewport({width: 800, height: 600});
     await page.goto(server.url);
     await new Promise(resolve => setTimeout(resolve, SETTLE_MS));
     return await use(page);
@@ -61,16 +62,22 @@ async function cost(pageDir) {
   });
 }
 
-async function shot(pageDir, file) {
+async function shot(pageDir, file, added) {
   await withPage(pageDir, async page => {
+    if (added.length > 0) {
+      await (await page.$("#add")).uploadFile(...added);
+      await page.waitForFunction(n => document.querySelectorAll("#files a[download]").length >= n,
+                                 {}, added.length);
+    }
+    await page.focus("#screen");
     await page.screenshot({path: file, fullPage: true});
   });
 }
 
-const [command, pageDir, file] = process.argv.slice(2);
+const [command, pageDir, file, ...added] = process.argv.slice(2);
 const run = command === "cost" && pageDir ? cost(pageDir)
-          : command === "shot" && pageDir && file ? shot(pageDir, file)
-          : Promise.reject(new Error("usage: web_page.js cost PAGE_DIR | shot PAGE_DIR FILE"));
+          : command === "shot" && pageDir && file ? shot(pageDir, file, added)
+          : Promise.reject(new Error("usage: web_page.js cost PAGE_DIR | shot PAGE_DIR FILE [ADD...]"));
 run.catch(e => {
   console.error(e.message);
   process.exit(1);
