@@ -1,8 +1,9 @@
 // The web page in headless Chromium against the headless host: the start
 // screen pixel for pixel, a font edited and saved by keyboard read back
 // through window.pixor.files() and its download link, Ms-dos's message, the
-// drive after a reload, a font opened from the address, and a font added from
-// the computer in place of one whose name differs only in case.
+// drive after a reload, a font opened from the address, a font added from the
+// computer in place of one whose name differs only in case, and the mouse
+// captured by a click that Pixor does not get.
 // Usage: node page_test.js PAGE_DIR PIXOR_BINARY; exit status 77 when Chromium,
 // puppeteer-core or the built page is missing.
 "use strict";
@@ -50,12 +51,14 @@ async function main() {
   headless(work, script);
   const saved = fs.readFileSync(path.join(work, "BANG.FNT"));
   headless(work, "shot open.png\n", ["BANG.FNT"]);
+  headless(work, "move 80 40\nidle 5\nshot mouse.png\n");
   const start = shotIn(work, "start.png");
 
   const server = await browser.serve(pageDir);
   const chromium = await browser.launch();
   try {
     const page = await chromium.newPage();
+    await page.setViewport({width: 800, height: 600});  // the screen at scale 1
     page.on("dialog", dialog => dialog.accept());  // the question before leaving the page
     await page.goto(server.url);
     await browser.waitForScreen(page, start, "start screen");
@@ -105,12 +108,20 @@ async function main() {
       await new Promise(resolve => setTimeout(resolve, 100));
     }
     assert.deepStrictEqual(names, ["BANG.FNT"], "a name in another case replaces the file");
+
+    // At the page's scale of 1, a CSS pixel of motion is a mickey.
+    await page.goto(server.url);
+    await browser.waitForScreen(page, start, "start screen before the mouse");
+    await page.mouse.click(300, 300);
+    await page.waitForFunction(() => document.pointerLockElement !== null);
+    await page.mouse.move(380, 340);
+    await browser.waitForScreen(page, shotIn(work, "mouse.png"), "cursor moved by the mouse");
   } finally {
     await chromium.close();
     server.close();
     fs.rmSync(work, {recursive: true, force: true});
   }
-  console.log("web page: start screen, save, download, Ms-dos, reload, open and add all as expected");
+  console.log("web page: start screen, save, download, Ms-dos, reload, open, add and mouse as expected");
 }
 
 main().catch(e => {
