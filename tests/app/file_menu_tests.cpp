@@ -447,11 +447,14 @@ void shellless_poll() {
   }
   bios_kbd_push(shellless.keys[shellless.next++]);
 }
-void shellless_delay(uint32_t) {}
-void shellless_speaker(uint16_t) {}
 void shellless_mode(uint8_t) { ++shellless.mode_sets; }
-constexpr HostOps shellless_ops = {shellless_poll, shellless_delay, shellless_speaker,
-                                   shellless_mode, nullptr};
+const HostOps shellless_ops = [] {
+  HostOps ops = host_silent;
+  ops.poll = shellless_poll;
+  ops.video_mode = shellless_mode;
+  ops.run_shell = nullptr;
+  return ops;
+}();
 
 TEST_F(FileMenu, ms_dos_without_a_shell_says_so_in_the_bar_and_keeps_the_screen) {
   start_with("", pattern_font(15));

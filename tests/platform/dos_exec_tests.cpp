@@ -43,7 +43,8 @@ TEST(dos_exec, runs_the_hosts_shell_for_command_com_alone) {
   host_install(nullptr);
   EXPECT_EQ(dos_exec("command.com", "command.com"), -1) << "the silent host's shell does not run";
   EXPECT_TRUE(dos_has_shell());
-  constexpr HostOps shellless = {no_poll, no_delay, no_speaker, no_mode, nullptr};
+  HostOps shellless = host_silent;
+  shellless.run_shell = nullptr;
   host_install(&shellless);
   EXPECT_FALSE(dos_has_shell());
   EXPECT_EQ(dos_exec("command.com", "command.com"), -1);
