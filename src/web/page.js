@@ -95,7 +95,8 @@
     running = false;
     if (document.pointerLockElement === canvas) document.exitPointerLock();
     say(status === 0 ? "Pixor has ended. Reload the page to start it again."
-                     : "Pixor stopped at start-up (status " + status + "). Reload the page to start it again.");
+                     : "Pixor stopped at start-up with status " + status + " (its message is below); " +
+                       "remove the drive's PIXOR.CFG (or add a mended one) and reload the page.");
   };
 
   // The largest whole number of device pixels per VGA pixel that fits the window.
