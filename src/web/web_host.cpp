@@ -54,9 +54,8 @@ uint64_t now_ms() { return static_cast<uint64_t>(emscripten_get_now()); }
 
 // Blocks (through ASYNCIFY) until ms have passed or an event came in.
 EM_ASYNC_JS(void, page_wait, (int ms), { await Module["pixorWait"](ms); });
-EM_JS(void, page_show_frame, (const uint32_t* rgba, int w, int h), {
-  Module["pixorShowFrame"](HEAPU8.subarray(rgba, rgba + w * h * 4), w, h);
-});
+EM_JS(void, page_show_frame, (const uint32_t* rgba, int w, int h),
+      { Module["pixorShowFrame"](HEAPU8.subarray(rgba, rgba + w * h * 4), w, h); });
 EM_JS(void, page_tone, (int hz), { Module["pixorTone"](hz); });
 EM_JS(void, page_ended, (int status), { Module["pixorEnded"](status); });
 

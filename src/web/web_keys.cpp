@@ -24,21 +24,48 @@ constexpr uint8_t SCAN_KEYPAD_5 = 0x4C;
 constexpr uint8_t SCAN_KEYPAD_PLUS = 0x4E;
 
 constexpr KeyPlace places[] = {
-    {"Backquote", "`", 0},       {"Minus", "-", 0},          {"Equal", "=", 0},
-    {"BracketLeft", "[", 0},     {"BracketRight", "]", 0},   {"Backslash", "\\", 0},
-    {"Semicolon", ";", 0},       {"Quote", "'", 0},          {"Comma", ",", 0},
-    {"Period", ".", 0},          {"Slash", "/", 0},          {"Space", "Space", 0},
-    {"Enter", "Enter", 0},       {"Escape", "Esc", 0},       {"Backspace", "Backspace", 0},
-    {"Tab", "Tab", 0},           {"Home", "Home", 0},        {"End", "End", 0},
-    {"PageUp", "PgUp", 0},       {"PageDown", "PgDn", 0},    {"Insert", "Ins", 0},
-    {"Delete", "Del", 0},        {"ArrowUp", "Up", 0},       {"ArrowDown", "Down", 0},
-    {"ArrowLeft", "Left", 0},    {"ArrowRight", "Right", 0}, {"NumpadEnter", "Enter", 0},
-    {"NumpadDivide", "/", 0},    {"NumpadMultiply", nullptr, SCAN_KEYPAD_STAR},
-    {"NumpadSubtract", nullptr, SCAN_KEYPAD_MINUS}, {"NumpadAdd", nullptr, SCAN_KEYPAD_PLUS},
-    {"Numpad0", "Ins", 0},       {"Numpad1", "End", 0},      {"Numpad2", "Down", 0},
-    {"Numpad3", "PgDn", 0},      {"Numpad4", "Left", 0},     {"Numpad5", nullptr, SCAN_KEYPAD_5},
-    {"Numpad6", "Right", 0},     {"Numpad7", "Home", 0},     {"Numpad8", "Up", 0},
-    {"Numpad9", "PgUp", 0},      {"NumpadDecimal", "Del", 0},
+    {"Backquote", "`", 0},
+    {"Minus", "-", 0},
+    {"Equal", "=", 0},
+    {"BracketLeft", "[", 0},
+    {"BracketRight", "]", 0},
+    {"Backslash", "\\", 0},
+    {"Semicolon", ";", 0},
+    {"Quote", "'", 0},
+    {"Comma", ",", 0},
+    {"Period", ".", 0},
+    {"Slash", "/", 0},
+    {"Space", "Space", 0},
+    {"Enter", "Enter", 0},
+    {"Escape", "Esc", 0},
+    {"Backspace", "Backspace", 0},
+    {"Tab", "Tab", 0},
+    {"Home", "Home", 0},
+    {"End", "End", 0},
+    {"PageUp", "PgUp", 0},
+    {"PageDown", "PgDn", 0},
+    {"Insert", "Ins", 0},
+    {"Delete", "Del", 0},
+    {"ArrowUp", "Up", 0},
+    {"ArrowDown", "Down", 0},
+    {"ArrowLeft", "Left", 0},
+    {"ArrowRight", "Right", 0},
+    {"NumpadEnter", "Enter", 0},
+    {"NumpadDivide", "/", 0},
+    {"NumpadMultiply", nullptr, SCAN_KEYPAD_STAR},
+    {"NumpadSubtract", nullptr, SCAN_KEYPAD_MINUS},
+    {"NumpadAdd", nullptr, SCAN_KEYPAD_PLUS},
+    {"Numpad0", "Ins", 0},
+    {"Numpad1", "End", 0},
+    {"Numpad2", "Down", 0},
+    {"Numpad3", "PgDn", 0},
+    {"Numpad4", "Left", 0},
+    {"Numpad5", nullptr, SCAN_KEYPAD_5},
+    {"Numpad6", "Right", 0},
+    {"Numpad7", "Home", 0},
+    {"Numpad8", "Up", 0},
+    {"Numpad9", "PgUp", 0},
+    {"NumpadDecimal", "Del", 0},
 };
 
 uint8_t scan_of_us(const char* us) {
@@ -75,7 +102,8 @@ bool keypad_word(const char* code, const char* key, uint8_t bits, uint16_t& word
   const uint8_t scan = scan_of_code(code);
   if (scan == 0) return false;
   const char* const kind = code + 6;
-  const bool operator_key = std::strcmp(kind, "Divide") == 0 || std::strcmp(kind, "Multiply") == 0 ||
+  const bool operator_key = std::strcmp(kind, "Divide") == 0 ||
+                            std::strcmp(kind, "Multiply") == 0 ||
                             std::strcmp(kind, "Subtract") == 0 || std::strcmp(kind, "Add") == 0;
   const char c = key[0] != '\0' && key[1] == '\0' ? key[0] : '\0';
   const uint16_t typed = static_cast<uint16_t>(scan << 8 | static_cast<uint8_t>(c));
@@ -94,8 +122,8 @@ bool keypad_word(const char* code, const char* key, uint8_t bits, uint16_t& word
 uint16_t web_key_word(const char* code, const char* key, uint8_t shift_bits, uint8_t flags) {
   uint16_t word = KEY_WORD_NONE;
   if (keypad_word(code, key, shift_bits, word)) return word;
-  const bool ctrl_or_left_alt =
-      (shift_bits & KBD_CTRL) != 0 || ((shift_bits & KBD_ALT) != 0 && (flags & WEB_KEY_LEFT_ALT) != 0);
+  const bool ctrl_or_left_alt = (shift_bits & KBD_CTRL) != 0 ||
+                                ((shift_bits & KBD_ALT) != 0 && (flags & WEB_KEY_LEFT_ALT) != 0);
   const bool character = key[0] != '\0';
   if (character && !ctrl_or_left_alt) {
     // The program's character set is ASCII: other characters type nothing.

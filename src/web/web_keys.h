@@ -4,7 +4,8 @@
 #include <cstdint>
 
 // What a key event carries besides the BIOS shift bits (platform/keyboard.h).
-inline constexpr uint8_t WEB_KEY_LEFT_ALT = 0x01;  // the Alt held is the left one; the right is AltGr
+inline constexpr uint8_t WEB_KEY_LEFT_ALT =
+    0x01;  // the Alt held is the left one; the right is AltGr
 
 // The key word for a key going down: code is the event's code ("KeyA",
 // "ArrowUp", "Numpad7"), key its key when that is a single character (else

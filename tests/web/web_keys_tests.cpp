@@ -26,14 +26,14 @@ TEST(web_key_word, gives_the_bios_word_of_each_kind_of_key) {
       {"KeyA", "a", 0, 0, 0x1E61},
       {"KeyA", "A", LSHIFT, 0, 0x1E41},
       {"KeyA", "a", CTRL, 0, 0x1E01},
-      {"KeyX", "x", ALT, LEFT, 0x2D00},           // left Alt: the Alt form
-      {"KeyQ", "a", 0, 0, 0x1E61},                // a French layout types what the key shows
-      {"KeyQ", "a", CTRL, 0, 0x1E01},             // and Ctrl follows its letters
-      {"KeyQ", "@", ALT, 0, 0x0340},              // AltGr+Q on a German layout types @
-      {"Semicolon", "\xC3\xB6", 0, 0, 0},         // no ASCII character, no word
+      {"KeyX", "x", ALT, LEFT, 0x2D00},    // left Alt: the Alt form
+      {"KeyQ", "a", 0, 0, 0x1E61},         // a French layout types what the key shows
+      {"KeyQ", "a", CTRL, 0, 0x1E01},      // and Ctrl follows its letters
+      {"KeyQ", "@", ALT, 0, 0x0340},       // AltGr+Q on a German layout types @
+      {"Semicolon", "\xC3\xB6", 0, 0, 0},  // no ASCII character, no word
       {"Digit1", "!", LSHIFT, 0, 0x0221},
       {"Digit2", "2", CTRL, 0, 0x0300},
-      {"Digit1", "1", CTRL, 0, 0},                // the BIOS stores nothing for Ctrl+1
+      {"Digit1", "1", CTRL, 0, 0},  // the BIOS stores nothing for Ctrl+1
       {"Space", " ", LSHIFT, 0, 0x3920},
       {"Enter", "", 0, 0, 0x1C0D},
       {"NumpadEnter", "", 0, 0, 0x1C0D},
@@ -44,15 +44,15 @@ TEST(web_key_word, gives_the_bios_word_of_each_kind_of_key) {
       {"F1", "", LSHIFT, 0, 0x5400},
       {"F10", "", ALT, LEFT, 0x7100},
       {"F11", "", 0, 0, 0},
-      {"ArrowUp", "", LSHIFT, 0, 0x4800},         // Shift leaves the grey keys alone
+      {"ArrowUp", "", LSHIFT, 0, 0x4800},  // Shift leaves the grey keys alone
       {"PageDown", "", 0, 0, 0x5100},
       {"Delete", "", 0, 0, 0x5300},
-      {"Numpad7", "7", 0, 0, 0x4737},             // Num Lock on: the digit
-      {"Numpad7", "", 0, 0, 0x4700},              // off: Home, a key of no single character
-      {"Numpad7", "7", CTRL, 0, 0x7700},          // Ctrl: Ctrl+Home
+      {"Numpad7", "7", 0, 0, 0x4737},     // Num Lock on: the digit
+      {"Numpad7", "", 0, 0, 0x4700},      // off: Home, a key of no single character
+      {"Numpad7", "7", CTRL, 0, 0x7700},  // Ctrl: Ctrl+Home
       {"NumpadDecimal", ".", 0, 0, 0x532E},
       {"Numpad5", "5", 0, 0, 0x4C35},
-      {"Numpad5", "", 0, 0, 0},                   // no cursor key: the BIOS stores nothing
+      {"Numpad5", "", 0, 0, 0},  // no cursor key: the BIOS stores nothing
       {"NumpadAdd", "+", 0, 0, 0x4E2B},
       {"NumpadMultiply", "*", 0, 0, 0x372A},
       {"NumpadDivide", "/", 0, 0, 0x352F},
