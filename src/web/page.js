@@ -80,15 +80,16 @@
 
   function wake() { if (wakeProgram !== null) wakeProgram(); }
 
-  Module["pixorShowFrame"] = (rgba, w, h) => {
+  // Rows first to first + count - 1 of a w x h frame of RGBA bytes.
+  Module["pixorShowRows"] = (rgba, w, h, first, count) => {
     if (canvas.width !== w || canvas.height !== h) {
       canvas.width = w;
       canvas.height = h;
       fit();
     }
     if (frame === null || frame.width !== w || frame.height !== h) frame = new ImageData(w, h);
-    frame.data.set(rgba);
-    frameContext.putImageData(frame, 0, 0);
+    frame.data.set(rgba.subarray(first * w * 4, (first + count) * w * 4), first * w * 4);
+    frameContext.putImageData(frame, 0, 0, 0, first, w, count);
   };
 
   Module["pixorEnded"] = status => {

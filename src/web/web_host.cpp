@@ -54,21 +54,33 @@ uint64_t now_ms() { return static_cast<uint64_t>(emscripten_get_now()); }
 
 // Blocks (through ASYNCIFY) until ms have passed or an event came in.
 EM_ASYNC_JS(void, page_wait, (int ms), { await Module["pixorWait"](ms); });
-EM_JS(void, page_show_frame, (const uint32_t* rgba, int w, int h),
-      { Module["pixorShowFrame"](HEAPU8.subarray(rgba, rgba + w * h * 4), w, h); });
+// Shows rows first to first + count - 1 of the w x h frame.
+EM_JS(void, page_show_rows, (const uint32_t* rgba, int w, int h, int first, int count),
+      { Module["pixorShowRows"](HEAPU8.subarray(rgba, rgba + w * h * 4), w, h, first, count); });
 EM_JS(void, page_tone, (int hz), { Module["pixorTone"](hz); });
 EM_JS(void, page_ended, (int status), { Module["pixorEnded"](status); });
 
-void present() {
+// Converts the rows into the canvas's bytes R, G, B, A and shows them.
+void show_rows(int first, int count) {
   const int w = vga_width();
-  const int h = vga_height();
-  vga_to_rgb(frame_rgba);
-  // 0x00RRGGBB to the canvas's bytes R, G, B, A.
-  for (int i = 0; i < w * h; ++i) {
-    const uint32_t p = frame_rgba[i];
+  vga_to_rgb_rows(frame_rgba, first, count);
+  for (int i = first * w; i < (first + count) * w; ++i) {
+    const uint32_t p = frame_rgba[i];  // 0x00RRGGBB
     frame_rgba[i] = OPAQUE | (p & 0xFF) << 16 | (p & 0xFF00) | (p >> 16 & 0xFF);
   }
-  page_show_frame(frame_rgba, w, h);
+  page_show_rows(frame_rgba, w, vga_height(), first, count);
+}
+
+// Shows the rows that changed since the last frame, or all of them.
+void present() {
+  const VgaRows rows = vga_take_changed_rows();
+  if (web.frame_stale) {
+    show_rows(0, vga_height());
+  } else {
+    int first = 0;
+    int count = 0;
+    for (; vga_next_row_run(rows, first, count); first += count) show_rows(first, count);
+  }
   web.shown_generation = vga_generation();
   web.frame_stale = false;
   web.last_present_ms = now_ms();
