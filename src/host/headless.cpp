@@ -129,8 +129,9 @@ static int on_run_shell() {
   return 0;
 }
 
-static constexpr HostOps headless_ops = {on_poll, on_delay, on_speaker, on_video_mode,
-                                         on_run_shell};
+// The program's document has no window title to go to, and leaves the trace as it was.
+static constexpr HostOps headless_ops = {on_poll,      on_delay, on_speaker, on_video_mode,
+                                         on_run_shell, nullptr};
 
 static void install() {
   clock_ms = 0;

@@ -44,8 +44,11 @@ constexpr int16_t TONE_AMPLITUDE = 3000;
 constexpr int LEFT_BUTTON = 0;
 constexpr int RIGHT_BUTTON = 1;
 
-const char TITLE_FREE[] = "Pixor - click to capture the mouse";
-const char TITLE_CAPTURED[] = "Pixor - Ctrl+F10 releases the mouse";
+const char TITLE_FREE[] = "click to capture the mouse";
+const char TITLE_CAPTURED[] = "Ctrl+F10 releases the mouse";
+// "Pixor - NAME - hint", with " *" after a changed font's name.
+constexpr int TITLE_BYTES = 160;
+constexpr int DOCUMENT_BYTES = 80;
 const char QUIT_QUESTION[] = "Quit Pixor? Changes not saved are lost.";
 
 // Everything the host remembers, in one place, so that sdl_host_close puts it
@@ -83,6 +86,10 @@ struct SdlHost {
   // Shared with the audio thread, always through std::atomic_ref.
   alignas(std::atomic_ref<uint32_t>::required_alignment) uint32_t tone_hz = 0;
   uint32_t tone_phase = 0;  // owned by the audio thread while the device is open
+
+  // The program's document as it last told it; closing asks only while it has changes.
+  char document[DOCUMENT_BYTES] = "no name";
+  bool document_changed = false;
 };
 SdlHost sdl;
 
@@ -191,7 +198,13 @@ int window_scale() {
   return fit_scale(w, h, sdl.texture_w_px, sdl.texture_h_px);
 }
 
-void set_title() { SDL_SetWindowTitle(sdl.window, sdl.captured ? TITLE_CAPTURED : TITLE_FREE); }
+void set_title() {
+  if (sdl.window == nullptr) return;
+  char title[TITLE_BYTES];
+  std::snprintf(title, sizeof title, "Pixor - %s - %s", sdl.document,
+                sdl.captured ? TITLE_CAPTURED : TITLE_FREE);
+  SDL_SetWindowTitle(sdl.window, title);
+}
 
 void capture_mouse(bool on) {
   if (sdl.captured == on) return;
@@ -326,10 +339,18 @@ void on_button(uint8_t sdl_button, bool down) {
   mouse_driver_button(b, down);
 }
 
-// Quit ends the process at once, as closing a DOS program's screen would;
-// Cancel, or a box that cannot be shown, goes back to the program.
+[[noreturn]] void quit_now() {
+  SDL_Quit();
+  std::fflush(nullptr);
+  std::_Exit(0);
+}
+
+// Closing the window ends the process at once, as closing a DOS program's
+// screen would: straight away while the font has no changes, else after the
+// question; Cancel, or a box that cannot be shown, goes back to the program.
 void ask_quit() {
   capture_mouse(false);
+  if (!sdl.document_changed) quit_now();
   const SDL_MessageBoxButtonData buttons[] = {
       {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Quit"},
       {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "Cancel"},
@@ -342,9 +363,7 @@ void ask_quit() {
     return;
   }
   if (chosen != 1) return;
-  SDL_Quit();
-  std::fflush(nullptr);
-  std::_Exit(0);
+  quit_now();
 }
 
 void on_window_event(const SDL_WindowEvent& event) {
@@ -476,8 +495,9 @@ void open_window() {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
-    sdl.window = SDL_CreateWindow(TITLE_FREE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+    sdl.window = SDL_CreateWindow("Pixor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                               vga_width(), vga_height(), SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+    set_title();
   }
   if (sdl.window != nullptr) {
     sdl.renderer = SDL_CreateRenderer(sdl.window, -1, 0);
@@ -573,7 +593,15 @@ int sdl_run_shell() {
   return status;
 }
 
-const HostOps sdl_ops = {sdl_poll, sdl_delay_ms, sdl_speaker, sdl_video_mode, sdl_run_shell};
+void sdl_document(const char* name, int16_t changed) {
+  std::snprintf(sdl.document, sizeof sdl.document, "%s%s", name[0] != '\0' ? name : "no name",
+                changed != 0 ? " *" : "");
+  sdl.document_changed = changed != 0;
+  set_title();
+}
+
+const HostOps sdl_ops = {sdl_poll,       sdl_delay_ms,  sdl_speaker,
+                         sdl_video_mode, sdl_run_shell, sdl_document};
 
 }  // namespace
 

@@ -9,10 +9,14 @@ struct HostOps {
   void (*speaker)(uint16_t hz);     // PC speaker tone at hz, 0 switches it off
   void (*video_mode)(uint8_t mode); // after every BIOS mode set
   int (*run_shell)();               // the command interpreter, waited for; null: the host has none
+  // The program's document: its name ("" before it has one) and 1 while it
+  // has changes not saved; told at the start and whenever either changes.
+  // Null: the host shows neither.
+  void (*document)(const char* name, int16_t changed);
 };
 
 // The silent default: no input, no waiting, no sound, no shell (run_shell
-// gives -1). Tests, benchmarks and fuzzers copy it and replace what they watch.
+// gives -1), no title. Tests, benchmarks and fuzzers copy it and replace what they watch.
 extern const HostOps host_silent;
 
 // Installs ops (null restores host_silent). Also removes any read watch.

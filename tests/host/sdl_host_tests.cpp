@@ -23,6 +23,7 @@
 
 #include "host/sdl_host.h"
 #include "platform/dos_exec.h"
+#include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
 #include "platform/timer.h"
@@ -171,7 +172,12 @@ TEST_F(SdlHostTest, window_opens_at_the_first_graphics_mode_and_hides_in_text_mo
   bios_video_set_mode(VGA_MODE_640X480);
   window_ = xdo("search --sync --onlyvisible --name '^Pixor - '");
   ASSERT_FALSE(window_.empty());
-  EXPECT_EQ(xdo("getwindowname " + window_), "Pixor - click to capture the mouse");
+  EXPECT_EQ(xdo("getwindowname " + window_), "Pixor - no name - click to capture the mouse");
+  // The title follows the program's document: its name and a mark while changed.
+  host().document("FONTS/MY.FNT", 1);
+  EXPECT_EQ(xdo("getwindowname " + window_), "Pixor - FONTS/MY.FNT * - click to capture the mouse");
+  host().document("", 0);
+  EXPECT_EQ(xdo("getwindowname " + window_), "Pixor - no name - click to capture the mouse");
   EXPECT_NE(xdo("getwindowgeometry " + window_).find("Geometry: 1280x960"), std::string::npos)
       << "2x is the largest scale that fits 1280 x 1024";
 
@@ -267,7 +273,7 @@ TEST_F(SdlHostTest, click_captures_the_mouse_without_reaching_the_driver) {
   ASSERT_TRUE(poll_until([] { return SDL_GetRelativeMouseMode() == SDL_TRUE; }));
   for (int i = 0; i < 20; ++i) bios_kbd_shift_state();
   EXPECT_EQ(mouse_buttons(), 0) << "the capturing click was passed on";
-  EXPECT_EQ(xdo("getwindowname " + window_), "Pixor - Ctrl+F10 releases the mouse");
+  EXPECT_EQ(xdo("getwindowname " + window_), "Pixor - no name - Ctrl+F10 releases the mouse");
   xdo("mouseup 1");
 
   struct Case {
@@ -319,7 +325,7 @@ TEST_F(SdlHostTest, ctrl_f10_and_focus_loss_release_the_mouse) {
   xdo("key ctrl+F10");
   ASSERT_TRUE(poll_until([] { return SDL_GetRelativeMouseMode() == SDL_FALSE; }));
   EXPECT_EQ(mouse_buttons(), 0) << "a button held at release stays down";
-  EXPECT_EQ(xdo("getwindowname " + window_), "Pixor - click to capture the mouse");
+  EXPECT_EQ(xdo("getwindowname " + window_), "Pixor - no name - click to capture the mouse");
   xdo("mouseup 1");
 
   int16_t x0 = 0;
@@ -409,22 +415,25 @@ TEST_F(SdlHostTest, speaker_without_an_audio_device_is_silent) {
   EXPECT_EQ(read_keys(1), std::vector<uint16_t>{0x2D78}) << "the program went on";
 }
 
-// Closing the window asks in a box of its own; the child process plays the
-// program, which says with exit status 7 that it went on after the box.
-TEST_F(SdlHostTest, closing_asks_and_only_quit_ends_the_process) {
+// Closing the window asks in a box of its own while the font has changes, and
+// quits at once while it has none; the child process plays the program, which
+// says with exit status 7 that it went on after the box.
+TEST_F(SdlHostTest, closing_asks_only_while_changed_and_only_quit_ends_the_process) {
   if (access("/usr/share/fonts/X11/misc", F_OK) != 0) {
     GTEST_SKIP() << "SDL's message box needs the X fonts of xfonts-base";
   }
   struct Case {
-    const char* answer;
+    int16_t changed;
+    const char* answer;  // to the box, when one is asked
     int status;
   };
-  const Case cases[] = {{"Escape", 7}, {"Return", 0}};
+  const Case cases[] = {{1, "Escape", 7}, {1, "Return", 0}, {0, nullptr, 0}};
   for (const Case& c : cases) {
     const pid_t child = fork();
     if (child == 0) {
       sdl_host_open();
       bios_video_set_mode(VGA_MODE_640X480);
+      host().document("FONT.FNT", c.changed);
       SDL_Event quit = {};
       quit.type = SDL_QUIT;
       SDL_PushEvent(&quit);
@@ -436,15 +445,17 @@ TEST_F(SdlHostTest, closing_asks_and_only_quit_ends_the_process) {
       _exit(1);
     }
     ASSERT_GT(child, 0);
-    const std::string box = question_box();
-    EXPECT_FALSE(box.empty()) << "no question box";
-    EXPECT_EQ(xdo("getwindowname " + box), "Pixor");
-    xdo("windowfocus " + box);
-    xdo("key " + std::string(c.answer));
-    if (c.status == 7) {
-      const std::string window = xdo("search --sync --onlyvisible --name '^Pixor - '");
-      xdo("mousemove --window " + window + " 100 100");
-      xdo("key x");
+    if (c.answer != nullptr) {
+      const std::string box = question_box();
+      EXPECT_FALSE(box.empty()) << "no question box";
+      EXPECT_EQ(xdo("getwindowname " + box), "Pixor");
+      xdo("windowfocus " + box);
+      xdo("key " + std::string(c.answer));
+      if (c.status == 7) {
+        const std::string window = xdo("search --sync --onlyvisible --name '^Pixor - '");
+        xdo("mousemove --window " + window + " 100 100");
+        xdo("key x");
+      }
     }
     int status = -1;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -452,8 +463,9 @@ TEST_F(SdlHostTest, closing_asks_and_only_quit_ends_the_process) {
       usleep(10000);
     }
     if (std::chrono::steady_clock::now() >= end) kill(child, SIGKILL);
-    ASSERT_TRUE(WIFEXITED(status)) << c.answer;
-    EXPECT_EQ(WEXITSTATUS(status), c.status) << c.answer;
+    const std::string what = c.answer != nullptr ? c.answer : "unchanged";
+    ASSERT_TRUE(WIFEXITED(status)) << what;
+    EXPECT_EQ(WEXITSTATUS(status), c.status) << what;
   }
 }
 
