@@ -130,6 +130,8 @@ class Workspace {
       unsetenv("PIXOR_HEAP_LIMIT");
       setenv("PIXOR_SCRIPT", script_path.c_str(), 1);
       setenv("PIXOR_TRACE", trace_path.c_str(), 1);
+      // No PIXOR.CFG of the user's own: a folder that does not exist.
+      setenv("XDG_CONFIG_HOME", (work_ / ".no-user-config").c_str(), 1);
       for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
       std::vector<char*> argv;
       std::string program = "pixor";

@@ -209,6 +209,8 @@ class DesktopSession : public testing::Test {
       setenv("LSAN_OPTIONS", options.c_str(), 1);
       unsetenv("PIXOR_SCRIPT");
       unsetenv("PIXOR_TRACE");
+      // No PIXOR.CFG of the user's own.
+      setenv("XDG_CONFIG_HOME", (work_ / "no-config").c_str(), 1);
       execl(PIXOR_BINARY, "pixor", static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -345,7 +347,7 @@ TEST_F(DesktopSession, dots_by_keys_and_drag_and_a_copy_are_saved_then_quit_ends
   xdo("windowfocus --sync " + window_);
   xdo("mousemove --window " + window_ + " 640 480");
   xdo("click 1");
-  ASSERT_TRUE(wait_for_title("Pixor - Ctrl+F10 releases the mouse"))
+  ASSERT_TRUE(wait_for_title("Pixor - no name - Ctrl+F10 releases the mouse"))
       << "the click did not capture the mouse";
 
   keys("d");
@@ -354,6 +356,8 @@ TEST_F(DesktopSession, dots_by_keys_and_drag_and_a_copy_are_saved_then_quit_ends
   want.dot[1][8] = 1;
   ASSERT_TRUE(step("the dot set by key at (8,1)",
                    [&](const Shot& s) { return session::shows(s, want); }));
+  EXPECT_TRUE(wait_for_title("Pixor - no name * - Ctrl+F10 releases the mouse"))
+      << "the title marks the changed font";
   keys("Down Down Z");
   want.dot[3][8] = 1;
   ASSERT_TRUE(step("the dot set by key at (8,3)",
@@ -414,6 +418,8 @@ TEST_F(DesktopSession, dots_by_keys_and_drag_and_a_copy_are_saved_then_quit_ends
     if (fs::file_size(saved, error) != 752) return testing::AssertionFailure() << "no SESSION.FNT";
     return bar_is(s, "File", FILE_ROW);
   }));
+  EXPECT_TRUE(wait_for_title("Pixor - SESSION.FNT - Ctrl+F10 releases the mouse"))
+      << "the title names the saved font, unchanged";
   keys("q");
   ASSERT_TRUE(step("the quit question",
                    [&](const Shot& s) { return bar_is(s, "Quit OK?", "No  Yes"); }));

@@ -77,6 +77,8 @@ class Sandbox {
       unsetenv("PIXOR_HEAP_LIMIT");
       setenv("PIXOR_SCRIPT", script_path.c_str(), 1);
       setenv("PIXOR_TRACE", "trace.txt", 1);
+      // No PIXOR.CFG of the user's own: a folder that does not exist.
+      setenv("XDG_CONFIG_HOME", "/nonexistent/pixor-tests", 1);
       for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
       std::vector<std::string> words = {"pixor"};
       words.insert(words.end(), args.begin(), args.end());

@@ -78,6 +78,8 @@ int decode_status(int wstatus) {
   unsetenv("PIXOR_HEAP_LIMIT");
   setenv("PIXOR_SCRIPT", p.script.c_str(), 1);
   setenv("PIXOR_TRACE", p.trace.c_str(), 1);
+  // No PIXOR.CFG of the user's own: a folder that does not exist.
+  setenv("XDG_CONFIG_HOME", (cwd / ".no-user-config").c_str(), 1);
   for (const auto& [name, value] : o.env) setenv(name.c_str(), value.c_str(), 1);
   std::vector<std::string> words = {"pixor"};
   words.insert(words.end(), o.args.begin(), o.args.end());
