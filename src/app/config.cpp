@@ -1,28 +1,37 @@
 // The configuration file PIXOR.CFG: read once at start, in text mode, a line
-// (or 127-character piece) at a time. Keeps no setting itself: each belongs to
+// (or 127-character piece) at a time, from the current directory or else from
+// the user's configuration folder. Keeps no setting itself: each belongs to
 // the module it changes (the mouse speed, no_beep of ui/bar, rb_dot_off of
-// editor/dot_mode), which the reader sets through its owner's interface.
+// editor/dot_mode, extras of editor/grid), which the reader sets through its
+// owner's interface.
 #include "app/config.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "editor/dot_mode.h"
+#include "editor/grid.h"
 #include "input/events.h"
 #include "input/mouse.h"
 #include "platform/console.h"
 #include "platform/dos_file.h"
+#include "platform/environment.h"
 #include "ui/bar.h"
 
 static constexpr int CFG_LINE_BYTES = 128;
 
-static const char* const cfg_keywords[3] = {"MOUSE", "NOBEEP", "RB_DOT_OFF"};
+static const char* const cfg_keywords[4] = {"MOUSE", "NOBEEP", "RB_DOT_OFF", "EXTRAS"};
 
 static constexpr char CFG_FILE_NAME[] = "PIXOR.CFG";
-static constexpr int16_t CFG_KEYWORD_COUNT = 3;
+static constexpr int16_t CFG_KEYWORD_COUNT = 4;
 static constexpr int16_t KEYWORD_MOUSE = 0;
 static constexpr int16_t KEYWORD_NOBEEP = 1;
 static constexpr int16_t KEYWORD_RB_DOT_OFF = 2;
+static constexpr int16_t KEYWORD_EXTRAS = 3;
+// The user's own file, read when the current directory has none.
+static constexpr char USER_CFG_DIR[] = "pixor";
+static constexpr char HOME_CONFIG_DIR[] = ".config";
+static constexpr int USER_CFG_PATH_BYTES = 1024;
 static constexpr char UNKNOWN_KEYWORD_FORMAT[] = "Unknown keyword : %s\n";
 static constexpr uint32_t NUMBER_WRAP = 0x10000;  // numbers are 16-bit, as on DOS
 static constexpr char UTF8_BOM[] = "\xEF\xBB\xBF";   // editors may put it before the first keyword
@@ -104,8 +113,34 @@ static void show_word(const char* word, char* shown) {
   *out = '\0';
 }
 
-int16_t load_config() {
+// $XDG_CONFIG_HOME/pixor/PIXOR.CFG, or ~/.config/pixor/PIXOR.CFG when that
+// variable is unset or not an absolute path; false when neither can be named.
+static bool user_config_path(char* path, int bytes) {
+  int length = 0;
+  const char* xdg = dos_getenv("XDG_CONFIG_HOME");
+  const char* home = dos_getenv("HOME");
+  if (xdg != nullptr && xdg[0] == '/') {
+    length = std::snprintf(path, static_cast<size_t>(bytes), "%s/%s/%s", xdg, USER_CFG_DIR,
+                           CFG_FILE_NAME);
+  } else if (home != nullptr && home[0] != '\0') {
+    length = std::snprintf(path, static_cast<size_t>(bytes), "%s/%s/%s/%s", home,
+                           HOME_CONFIG_DIR, USER_CFG_DIR, CFG_FILE_NAME);
+  } else {
+    return false;
+  }
+  return length > 0 && length < bytes;
+}
+
+static DosHandle open_config() {
   const DosHandle file = dos_open(CFG_FILE_NAME, DosOpenMode::read_text);
+  if (file != DOS_NO_HANDLE) return file;
+  char path[USER_CFG_PATH_BYTES];
+  if (!user_config_path(path, sizeof path)) return DOS_NO_HANDLE;
+  return dos_open(path, DosOpenMode::read_text);
+}
+
+int16_t load_config() {
+  const DosHandle file = open_config();
   if (file == DOS_NO_HANDLE) return 1;
   char line[CFG_LINE_BYTES];
   char word[CFG_LINE_BYTES];
@@ -128,6 +163,9 @@ int16_t load_config() {
         break;
       case KEYWORD_RB_DOT_OFF:
         rb_dot_off = 1;
+        break;
+      case KEYWORD_EXTRAS:
+        extras = 1;
         break;
       default: {
         char shown[SHOWN_WORD_BYTES];

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "editor/grid.h"
+#include "editor/history.h"
 #include "font/font.h"
 #include "font/font_file.h"
 #include "gfx/display.h"
@@ -37,6 +38,10 @@ static constexpr char NOT_OPENED_FORMAT[] = "Can not open File \"%s\".";
 static constexpr char READ_ERROR_FORMAT[] = "File \"%s\":read error.";
 static constexpr char QUIT_QUESTION[] = "Quit OK?";
 static constexpr char INITIALIZE_QUESTION[] = "Data initialize OK?";
+// With the extras, a question about a font with changes says so first.
+static constexpr char CHANGED_QUIT_QUESTION[] = "Font changed. Quit OK?";
+static constexpr char CHANGED_LOAD_QUESTION[] = "Font changed. Load OK?";
+static constexpr char CHANGED_INITIALIZE_QUESTION[] = "Font changed. Data initialize OK?";
 static constexpr char SHELL_PROGRAM[] = "command.com";
 static constexpr char NO_SHELL_MESSAGE[] = "No shell in the browser.";
 
@@ -83,13 +88,19 @@ static int16_t ask_file_name(const char* title) {
   return result;
 }
 
+// A Load that opens no file is no step of the history, even though the
+// prompt changed the name.
 int16_t file_load() {
-  if (file_name[0] == '\0' && ask_file_name("Load") == -1) return 0;
+  if (file_name[0] == '\0' && ask_file_name("Load") == -1) {
+    history_drop();
+    return 0;
+  }
   upcase(file_name);
   switch (font_file_read(file_name)) {
     case FontFileResult::ok:
       return 1;
     case FontFileResult::not_opened:
+      history_drop();
       show_file_error(NOT_OPENED_FORMAT);
       return 0;
     default:
@@ -165,31 +176,43 @@ static int16_t shell_to_dos() {
   return 1;
 }
 
-// Runs the command named by code; false when the code names none.
+// The design's question, or with the extras and a changed font the one that says so.
+static int16_t ask_about_font(const char* question, const char* changed_question) {
+  return ask_yes_no(extras && document_changed() ? changed_question : question);
+}
+
+// Runs the command named by code; false when the code names none. Load and
+// Initialize are steps of the history; they and Save mark the font unchanged.
 static bool run_command(InputCode code, uint16_t& leave, int16_t& result) {
   switch (code) {
     case 'L':
+      if (extras && document_changed() && ask_yes_no(CHANGED_LOAD_QUESTION) == 0) return true;
+      history_begin();
       file_name[0] = '\0';
-      file_load();
+      if (file_load() != 0) document_mark_clean();
       show_editor();
+      history_end();
       return true;
     case 'S':
-      file_save();
+      if (file_save() != 0) document_mark_clean();
       return true;
     case 'M':
       shell_to_dos();
       return true;
     case 'Q':
-      if (ask_yes_no(QUIT_QUESTION) != 0) result = 1;
+      if (ask_about_font(QUIT_QUESTION, CHANGED_QUIT_QUESTION) != 0) result = 1;
       leave = 1;
       return true;
     case 'I':
-      if (ask_yes_no(INITIALIZE_QUESTION) != 0) {
+      if (ask_about_font(INITIALIZE_QUESTION, CHANGED_INITIALIZE_QUESTION) != 0) {
+        history_begin();
         canvas_clear();
         font_load_default();
         font_to_canvas();
         show_editor();
         file_name[0] = '\0';
+        document_mark_clean();
+        history_end();
       }
       return true;
     case KEY_ESC:
@@ -214,7 +237,10 @@ int16_t file_menu() {
       cursor_move_by_motion(code);
       continue;
     }
-    if (run_command(code, leave, result)) redraw = 1;
+    if (run_command(code, leave, result)) {
+      redraw = 1;
+      document_refresh();
+    }
   }
   return result;
 }

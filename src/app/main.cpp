@@ -5,10 +5,13 @@
 
 #include "app/config.h"
 #include "app/file_menu.h"
+#include "app/help.h"
 #include "app/option.h"
 #include "editor/block.h"
 #include "editor/dot_mode.h"
 #include "editor/grid.h"
+#include "editor/history.h"
+#include "editor/info.h"
 #include "font/font.h"
 #include "gfx/display.h"
 #include "gfx/text.h"
@@ -29,6 +32,13 @@ static constexpr const char* MAIN_ITEMS[] = {"File", "Dot", "Edit", "Option"};
 static constexpr int16_t MAIN_ITEM_COUNT = 4;
 static constexpr char MAIN_HOTKEYS[] = "FDEO";
 static constexpr uint16_t MAIN_TITLE_COLOR = 14;
+// With the extras the bar and the popup also offer the extra keys.
+static constexpr char EXTRAS_CHOICES[] =
+    "File  Dot  Edit  Option  U:undo  Y:redo  G:go to  T:text  ?:keys";
+static constexpr const char* EXTRAS_ITEMS[] = {"File", "Dot",   "Edit", "Option", "Undo",
+                                               "Redo", "Go to", "Text", "Keys"};
+static constexpr int16_t EXTRAS_ITEM_COUNT = 9;
+static constexpr char EXTRAS_HOTKEYS[] = "FDEOUYGT?";
 
 static constexpr char SPLASH_LINE[] = "Pixor Version 0.50  (c) the Pixor developers";
 static constexpr int16_t SPLASH_X = 100;
@@ -51,6 +61,8 @@ void reset_program_modules() {
   grid_reset_state();
   dot_mode_reset_state();
   block_reset_state();
+  history_reset_state();
+  info_reset_state();
 }
 
 // The canvas, scratch and save_under, in that order, stopping at the first
@@ -59,6 +71,7 @@ static int16_t alloc_buffers() {
   if (canvas_alloc() == 0) return 0;
   if (scratch_alloc() == 0) return 0;
   if (save_under_alloc() == 0) return 0;
+  if (extras && history_alloc() == 0) return 0;
   canvas_clear();
   return 1;
 }
@@ -68,10 +81,36 @@ CriticalAction on_critical_error(uint16_t ax) {
   return CriticalAction::abort_program;
 }
 
-static void draw_main_bar() { bar_show(main_title, MAIN_CHOICES, MAIN_TITLE_COLOR); }
+static void draw_main_bar() {
+  bar_show(main_title, extras ? EXTRAS_CHOICES : MAIN_CHOICES, MAIN_TITLE_COLOR);
+}
+
+// The main menu's extra keys; false for any other code.
+static bool run_extra_command(InputCode code) {
+  switch (code) {
+    case 'U':
+      history_undo();
+      return true;
+    case 'Y':
+      history_redo();
+      return true;
+    case 'G':
+      cursor_go_to_character();
+      return true;
+    case 'T':
+      sample_edit();
+      return true;
+    case '?':
+      help_show();
+      return true;
+    default:
+      return false;
+  }
+}
 
 // Runs the command named by code; false when the code names none.
 static bool run_command(InputCode code, uint16_t& quit) {
+  if (extras && run_extra_command(code)) return true;
   switch (code) {
     case 'F':
       quit = static_cast<uint16_t>(file_menu());
@@ -94,6 +133,7 @@ static bool run_command(InputCode code, uint16_t& quit) {
 
 int pixor_main(int argc, char** argv) {
   reset_program_modules();
+  document_attach_name(file_name);
   if (load_config() == 0) return EXIT_FATAL;
   if (alloc_buffers() == 0) {
     dos_print("Memory allocation error\n");
@@ -111,6 +151,7 @@ int pixor_main(int argc, char** argv) {
   font_to_canvas();
   if (argc == 2) file_load_named(argv[1]);
   show_editor();
+  document_mark_clean();
 
   uint16_t redraw = 1;
   uint16_t quit = 0;
@@ -120,7 +161,9 @@ int pixor_main(int argc, char** argv) {
       redraw = 0;
     }
     if (main_menu_observer != nullptr) main_menu_observer();
-    const InputCode code = menu_read_command(MAIN_ITEM_COUNT, MAIN_ITEMS, MAIN_HOTKEYS);
+    const InputCode code =
+        extras ? menu_read_command(EXTRAS_ITEM_COUNT, EXTRAS_ITEMS, EXTRAS_HOTKEYS)
+               : menu_read_command(MAIN_ITEM_COUNT, MAIN_ITEMS, MAIN_HOTKEYS);
     if (is_motion(code)) {
       cursor_move_by_motion(code);
       continue;

@@ -5,6 +5,7 @@
 
 #include "editor/dot_mode.h"
 #include "editor/grid.h"
+#include "editor/history.h"
 #include "font/font.h"
 #include "gfx/display.h"
 #include "input/events.h"
@@ -24,41 +25,52 @@ enum class TransferMode : int16_t { copy, move, h_mirror, v_mirror };
 
 static void block_transfer(TransferMode mode);
 static void block_fill(uint8_t value);
+static void block_invert();
+static void block_rotate();
 static void block_begin();
 static void block_update();
 static void block_frame_hide();
 static void draw_place_frame(int16_t dx, int16_t dy);
 
 // The Edit menu's commands in the order of its bar and popup: the letter that
-// starts one, its title (the popup item and the bar title while it runs), and
-// what it does.
+// starts one, its title (the popup item and the bar title while it runs), what
+// it does, and whether it is one of the extras (there only with EXTRAS).
 struct EditCommand {
   char letter;
   const char* title;
   void (*action)();
+  bool extra;
 };
 static constexpr EditCommand EDIT_COMMANDS[] = {
-    {'C', "Copy", [] { block_transfer(TransferMode::copy); }},
-    {'M', "Move", [] { block_transfer(TransferMode::move); }},
-    {'H', "H mirror", [] { block_transfer(TransferMode::h_mirror); }},
-    {'V', "V mirror", [] { block_transfer(TransferMode::v_mirror); }},
-    {'F', "Fill", [] { block_fill(1); }},
-    {'D', "Delete", [] { block_fill(0); }},
+    {'C', "Copy", [] { block_transfer(TransferMode::copy); }, false},
+    {'M', "Move", [] { block_transfer(TransferMode::move); }, false},
+    {'H', "H mirror", [] { block_transfer(TransferMode::h_mirror); }, false},
+    {'V', "V mirror", [] { block_transfer(TransferMode::v_mirror); }, false},
+    {'F', "Fill", [] { block_fill(1); }, false},
+    {'D', "Delete", [] { block_fill(0); }, false},
+    {'I', "Invert", block_invert, true},
+    {'R', "Rotate", block_rotate, true},
 };
-static constexpr int16_t EDIT_ITEM_COUNT = sizeof EDIT_COMMANDS / sizeof EDIT_COMMANDS[0];
+static constexpr int16_t EDIT_COMMAND_COUNT = sizeof EDIT_COMMANDS / sizeof EDIT_COMMANDS[0];
+// The extra keys of the Edit menu that are no block commands, after the commands in its bar.
+static constexpr char EDIT_EXTRA_KEYS[] = "  U:undo  Y:redo";
 
 static const char edit_title[] = "Edit";
 static const char select_help[] = "End (or Enter)";
+static const char select_extras_help[] = "End (or Enter)   G:whole glyphs";
+static const char rotate_error[] = "Rotate needs a square block.";
 static const char place_help[] = "Place (or Enter)";
 static const char empty_row[] = "";
 
 static constexpr InputCode KEY_END_SELECTION = 'E';
 static constexpr InputCode KEY_PLACE = 'P';
+static constexpr InputCode KEY_WHOLE_GLYPHS = 'G';
 
 // The bar's row lists the titles two blanks apart, with '_' for a blank
-// inside one; the popup lists the titles and takes the letters as hotkeys.
+// inside one, and with the extras their keys after them; the popup lists the
+// titles and takes the letters as hotkeys.
 static constexpr int edit_choices_bytes() {
-  int n = 2 * (EDIT_ITEM_COUNT - 1) + 1;
+  int n = 2 * (EDIT_COMMAND_COUNT - 1) + sizeof EDIT_EXTRA_KEYS;
   for (const EditCommand& command : EDIT_COMMANDS) {
     for (const char* p = command.title; *p != '\0'; ++p) ++n;
   }
@@ -66,30 +78,35 @@ static constexpr int edit_choices_bytes() {
 }
 
 struct EditMenuTexts {
+  int16_t count;
   char choices[edit_choices_bytes()];
-  const char* items[EDIT_ITEM_COUNT];
-  char hotkeys[EDIT_ITEM_COUNT + 1];
+  const char* items[EDIT_COMMAND_COUNT];
+  char hotkeys[EDIT_COMMAND_COUNT + 1];
 };
 
-static constexpr EditMenuTexts make_edit_menu_texts() {
+static constexpr EditMenuTexts make_edit_menu_texts(bool with_extras) {
   EditMenuTexts t{};
   int n = 0;
-  for (int16_t i = 0; i < EDIT_ITEM_COUNT; ++i) {
-    if (i > 0) {
+  for (const EditCommand& command : EDIT_COMMANDS) {
+    if (command.extra && !with_extras) continue;
+    if (t.count > 0) {
       t.choices[n++] = ' ';
       t.choices[n++] = ' ';
     }
-    for (const char* p = EDIT_COMMANDS[i].title; *p != '\0'; ++p) {
-      t.choices[n++] = *p == ' ' ? '_' : *p;
-    }
-    t.items[i] = EDIT_COMMANDS[i].title;
-    t.hotkeys[i] = EDIT_COMMANDS[i].letter;
+    for (const char* p = command.title; *p != '\0'; ++p) t.choices[n++] = *p == ' ' ? '_' : *p;
+    t.items[t.count] = command.title;
+    t.hotkeys[t.count] = command.letter;
+    ++t.count;
+  }
+  if (with_extras) {
+    for (const char* p = EDIT_EXTRA_KEYS; *p != '\0'; ++p) t.choices[n++] = *p;
   }
   t.choices[n] = '\0';
-  t.hotkeys[EDIT_ITEM_COUNT] = '\0';
+  t.hotkeys[t.count] = '\0';
   return t;
 }
-static constexpr EditMenuTexts edit_texts = make_edit_menu_texts();
+static constexpr EditMenuTexts classic_edit_texts = make_edit_menu_texts(false);
+static constexpr EditMenuTexts extras_edit_texts = make_edit_menu_texts(true);
 
 // The frames are XOR drawings like the pointer; the selection and placing
 // loops still take the pointer off around each one they draw or erase.
@@ -120,36 +137,62 @@ int16_t scratch_alloc() {
 
 static const EditCommand* find_command(InputCode code) {
   for (const EditCommand& command : EDIT_COMMANDS) {
+    if (command.extra && !extras) continue;
     if (code == static_cast<uint8_t>(command.letter)) return &command;
   }
   return nullptr;
 }
 
 int16_t edit_menu() {
+  const EditMenuTexts& texts = extras ? extras_edit_texts : classic_edit_texts;
   bool redraw = true;
   for (;;) {
     if (redraw) {
-      bar_show(edit_title, edit_texts.choices);
+      bar_show(edit_title, texts.choices);
       redraw = false;
     }
-    const InputCode code =
-        menu_read_command(EDIT_ITEM_COUNT, edit_texts.items, edit_texts.hotkeys);
+    const InputCode code = menu_read_command(texts.count, texts.items, texts.hotkeys);
     if (code == KEY_ESC) return 0;
     if (is_motion(code)) {
       cursor_move_by_motion(code);
       continue;
     }
+    if (extras && code == 'U') {
+      history_undo();
+      continue;
+    }
+    if (extras && code == 'Y') {
+      history_redo();
+      continue;
+    }
     const EditCommand* command = find_command(code);
     if (command == nullptr) continue;
     bar_show(command->title, empty_row);
+    // Every block command is one step; one that changed nothing is none.
+    history_begin();
     command->action();
+    history_end();
     redraw = true;
   }
 }
 
-// 1 when ended with Enter or E, 0 on Esc.
+// With the extras, G makes the block the whole glyph cells from the anchor's
+// to the cursor's, with the cursor on its top-left dot.
+static void select_whole_glyphs() {
+  const int16_t left = cursor_x < block_anchor_x ? cursor_x : block_anchor_x;
+  const int16_t top = cursor_y < block_anchor_y ? cursor_y : block_anchor_y;
+  const int16_t right = cursor_x < block_anchor_x ? block_anchor_x : cursor_x;
+  const int16_t bottom = cursor_y < block_anchor_y ? block_anchor_y : cursor_y;
+  block_rect = {static_cast<int16_t>(left - left % GLYPH_WIDTH),
+                static_cast<int16_t>(top - top % GLYPH_HEIGHT),
+                static_cast<int16_t>(right - right % GLYPH_WIDTH + GLYPH_WIDTH - 1),
+                static_cast<int16_t>(bottom - bottom % GLYPH_HEIGHT + GLYPH_HEIGHT - 1)};
+  cursor_move_to(block_rect.x0, block_rect.y0);
+}
+
+// 1 when ended with Enter or E (or G with the extras), 0 on Esc.
 static int16_t select_block() {
-  bar_show_second_row(select_help);
+  bar_show_second_row(extras ? select_extras_help : select_help);
   block_begin();
   toggle_selection_frame();
   for (;;) {
@@ -169,6 +212,11 @@ static int16_t select_block() {
       case KEY_ESC:
         block_frame_hide();
         return 0;
+      case KEY_WHOLE_GLYPHS:
+        if (!extras) break;
+        toggle_selection_frame();
+        select_whole_glyphs();
+        return 1;
       default:
         break;
     }
@@ -230,6 +278,43 @@ static void block_fill(uint8_t value) {
   }
   pointer_show();
   block_selected = 0;
+}
+
+// Invert flips every dot of the block.
+static void block_invert() {
+  if (!select_block()) return;
+  pointer_hide();
+  for (int16_t y = block_rect.y0; y <= block_rect.y1; ++y) {
+    for (int16_t x = block_rect.x0; x <= block_rect.x1; ++x) {
+      write_dot(x, y, canvas[y * CANVAS_STRIDE + x] == 0 ? 1 : 0);
+    }
+  }
+  pointer_show();
+  block_selected = 0;
+}
+
+// Rotate turns a square block a quarter turn clockwise through scratch: the
+// dot in column i of row j goes to column (size - 1 - j) of row i.
+static void block_rotate() {
+  if (!select_block()) return;
+  block_selected = 0;
+  const int16_t size = static_cast<int16_t>(block_rect.x1 - block_rect.x0 + 1);
+  if (size != block_rect.y1 - block_rect.y0 + 1) {
+    show_error(rotate_error);
+    return;
+  }
+  uint8_t* next = scratch;
+  for (int16_t y = block_rect.y0; y <= block_rect.y1; ++y) {
+    for (int16_t x = block_rect.x0; x <= block_rect.x1; ++x) *next++ = canvas[y * CANVAS_STRIDE + x];
+  }
+  pointer_hide();
+  for (int16_t j = 0; j < size; ++j) {
+    for (int16_t i = 0; i < size; ++i) {
+      write_dot(static_cast<int16_t>(block_rect.x0 + size - 1 - j),
+                static_cast<int16_t>(block_rect.y0 + i), scratch[j * size + i]);
+    }
+  }
+  pointer_show();
 }
 
 // The whole source is read into scratch (and, but for a copy, cleared) before

@@ -5,6 +5,8 @@
 #include "editor/dot_mode.h"
 
 #include "editor/grid.h"
+#include "editor/history.h"
+#include "editor/info.h"
 #include "font/font.h"
 #include "input/events.h"
 #include "input/mouse.h"
@@ -14,22 +16,39 @@ uint8_t rb_dot_off = 0;
 
 static const char dot_title[] = "Dot";
 static const char dot_help[] = "on:[Enter] or [Z]   off:[Shift]+[Enter] or [X]";
+static const char dot_extras_help[] =
+    "on:[Enter] or [Z]   off:[Shift]+[Enter] or [X]   U:undo  Y:redo  G:go to";
 
 static constexpr uint8_t DOT_CLEAR = 0;
 static constexpr uint8_t DOT_SET = 1;
 
+// Every change of a dot passes here: the document counts the flips, and the
+// sample line follows them.
+static void store_dot(int16_t x, int16_t y, uint8_t value) {
+  uint8_t& dot = canvas[y * CANVAS_STRIDE + x];
+  const bool flipped = (dot != 0) != (value != 0);
+  dot = value;
+  if (!flipped) return;
+  document_dot_flipped(x, y);
+  if (extras) sample_show_dot(x, y);
+}
+
 void dot_set(int16_t x, int16_t y) {
   draw_dot_on(x, y);
-  canvas[y * CANVAS_STRIDE + x] = DOT_SET;
+  store_dot(x, y, DOT_SET);
 }
 
 void dot_clear(int16_t x, int16_t y) {
   draw_dot_off(x, y);
-  canvas[y * CANVAS_STRIDE + x] = DOT_CLEAR;
+  store_dot(x, y, DOT_CLEAR);
 }
 
-// Sets or clears the cursor dot with the pointer hidden around the drawing.
+static void show_dot_bar() { bar_show(dot_title, extras ? dot_extras_help : dot_help); }
+
+// Sets or clears the cursor dot with the pointer hidden around the drawing; a
+// step of the history begins unless a drag's step already has.
 static void mark_cursor_dot(bool on) {
+  history_begin();
   pointer_hide();
   if (on) {
     dot_set(cursor_x, cursor_y);
@@ -50,8 +69,26 @@ static bool cursor_moved_from(const DragDot& last) {
   return cursor_x != last.x || cursor_y != last.y;
 }
 
+// The extra keys of Dot mode; false for any other code.
+static bool extra_key(InputCode code) {
+  switch (code) {
+    case 'U':
+      history_undo();
+      return true;
+    case 'Y':
+      history_redo();
+      return true;
+    case 'G':
+      cursor_go_to_character();
+      show_dot_bar();
+      return true;
+    default:
+      return false;
+  }
+}
+
 int16_t dot_mode() {
-  bar_show(dot_title, dot_help);
+  show_dot_bar();
   DragDot last_drawn = {cursor_x, cursor_y};
   bool draw_drag = false;
   bool erase_drag = false;
@@ -63,6 +100,7 @@ int16_t dot_mode() {
       continue;
     }
     code = upper_case(code);
+    if (extras && extra_key(code)) continue;
     switch (code) {
       case 'Z':
         mark_cursor_dot(true);
@@ -108,7 +146,10 @@ int16_t dot_mode() {
       default:
         break;
     }
+    // A key's dot is a step of its own; a drag's step lasts until its release.
+    if (!draw_drag && !erase_drag) history_end();
   }
+  history_end();
   return 0;
 }
 

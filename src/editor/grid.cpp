@@ -3,12 +3,14 @@
 // Reads the canvas (font/font.h) but never writes it; the pointer marks the cursor.
 #include "editor/grid.h"
 
+#include "editor/info.h"
 #include "font/font.h"
 #include "gfx/bitmap.h"
 #include "gfx/draw.h"
 #include "gfx/text.h"
 #include "input/mouse.h"
 #include "ui/bar.h"
+#include "ui/input_line.h"
 
 // A 3 x 3 square of set pixels: width and height 3, three rows of 0xE0.
 static const uint8_t dot_image[4 + 3] = {3, 0, 3, 0, 0xE0, 0xE0, 0xE0};
@@ -35,6 +37,8 @@ static constexpr int16_t ROW_LABEL_X_PX = 10;
 static constexpr int16_t ROW_LABEL_Y_PX = 162;
 static constexpr int16_t FIRST_ROW_DIGIT = 2;  // high hex digit of glyph row 0
 static constexpr uint16_t BACKGROUND_COLOR = 0;
+
+uint8_t extras = 0;
 
 int16_t cursor_x = 0;
 int16_t cursor_y = 0;
@@ -116,6 +120,7 @@ int16_t redraw_editor() {
   gr_fill_box(0, EDITOR_TOP_PX, screen_max_x, screen_max_y, BACKGROUND_COLOR, 0);
   draw_grid();
   draw_all_dots();
+  if (extras) info_draw();
   cursor_draw();
   return 1;
 }
@@ -144,6 +149,7 @@ void cursor_move_to(int16_t x, int16_t y) {
   cursor_x = x;
   cursor_y = y;
   cursor_draw();
+  if (extras) info_show_cursor();
 }
 
 void cursor_move_by(int16_t dx, int16_t dy) {
@@ -154,7 +160,30 @@ void cursor_move_by_motion(InputCode motion) {
   int16_t dx = 0;
   int16_t dy = 0;
   decode_motion(motion, dx, dy);
+  // With the extras, Shift and an arrow key step a whole glyph cell; the
+  // mouse moves as ever, Shift or not.
+  if (extras && arrow_key && shift_down) {
+    dx = static_cast<int16_t>(dx * GLYPH_DOTS);
+    dy = static_cast<int16_t>(dy * GLYPH_DOTS);
+  }
   cursor_move_by(dx, dy);
+}
+
+int16_t cursor_go_to_character() {
+  static constexpr char prompt[] = "Go to character: ";
+  bar_show_second_row(prompt);
+  char typed[2] = {};
+  gr_clip_full();
+  gr_set_color(BAR_TEXT_COLOR);
+  const int16_t result =
+      input_line(static_cast<int16_t>(TEXT_CELL_PX * (sizeof prompt - 1)), BAR_ROW2_Y, 1, typed);
+  gr_clip_restore();
+  const int code = static_cast<uint8_t>(typed[0]);
+  if (result != 0 || code < CANVAS_FIRST_CODE || code > CANVAS_LAST_CODE) return 0;
+  const int cell = code - CANVAS_FIRST_CODE;
+  cursor_move_to(static_cast<int16_t>(GLYPH_DOTS * (cell % CANVAS_CELLS_X)),
+                 static_cast<int16_t>(GLYPH_DOTS * (cell / CANVAS_CELLS_X)));
+  return 1;
 }
 
 void cursor_set_bounds(int16_t x0, int16_t y0, int16_t x1, int16_t y1) {
@@ -188,6 +217,7 @@ void draw_block_frame(const Rect& r) {
 }
 
 void grid_reset_state() {
+  extras = 0;
   cursor_x = 0;
   cursor_y = 0;
   cursor_reset_bounds();

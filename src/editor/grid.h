@@ -12,6 +12,9 @@ inline constexpr uint16_t dot_color = 14;
 inline constexpr uint16_t grid_label_color = 11;
 inline constexpr uint16_t block_frame_color = 12;
 
+// EXTRAS in PIXOR.CFG: the editor's extra keys and the info and sample lines.
+extern uint8_t extras;
+
 extern int16_t cursor_x;
 extern int16_t cursor_y;
 extern Rect cursor_bounds;  // the second corner is exclusive
@@ -24,7 +27,12 @@ void show_editor();       // redraw_editor with the pointer hidden around it
 
 void cursor_move_to(int16_t x, int16_t y);  // ignored outside the bounds
 void cursor_move_by(int16_t dx, int16_t dy);
-void cursor_move_by_motion(InputCode motion);  // by the step a motion code carries
+// By the step a motion code carries; with the extras, Shift and an arrow key
+// step eight dots.
+void cursor_move_by_motion(InputCode motion);
+// Asks "Go to character:" in the bar's second row and puts the cursor on the
+// top-left dot of that character's cell; 0 when cancelled. The caller redraws its bar.
+int16_t cursor_go_to_character();
 void cursor_set_bounds(int16_t x0, int16_t y0, int16_t x1, int16_t y1);
 void cursor_reset_bounds();
 int16_t cursor_home();

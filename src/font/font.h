@@ -19,6 +19,9 @@ inline constexpr int16_t CANVAS_WIDTH = CANVAS_CELLS_X * GLYPH_WIDTH;    // 128 
 inline constexpr int16_t CANVAS_HEIGHT = CANVAS_CELLS_Y * GLYPH_HEIGHT;  // 48 dots
 inline constexpr int CANVAS_STRIDE = CANVAS_WIDTH;                       // bytes per canvas row
 inline constexpr int CANVAS_BYTES = 20000;
+// The codes of the top-left and bottom-right cells; only those between are glyphs.
+inline constexpr int CANVAS_FIRST_CODE = 0x20;
+inline constexpr int CANVAS_LAST_CODE = 0x7F;
 
 extern uint8_t font_data[FONT_BYTES];
 // Obtained once at start by canvas_alloc; tests may point it at their own buffer.

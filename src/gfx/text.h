@@ -6,6 +6,7 @@
 #include "gfx/draw.h"
 
 inline constexpr int BUILTIN_GLYPHS = 128;
+inline constexpr int16_t TEXT_CELL_PX = 8;  // a character cell's width
 extern const uint8_t builtin_font[BUILTIN_GLYPHS * 8];
 
 void gr_putc(int16_t x, int16_t y, uint16_t code, DrawFunction function);

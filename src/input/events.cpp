@@ -11,6 +11,7 @@ uint16_t right_shift_down = 0;
 uint16_t ctrl_down = 0;
 uint16_t left_down = 0;
 uint16_t right_down = 0;
+uint16_t arrow_key = 0;
 
 uint16_t macros_enabled = 0;
 uint16_t macro_wait = 0;
@@ -95,12 +96,15 @@ static InputCode translate_key(uint16_t key_word) {
   const uint8_t ah = key_word >> 8;
   if (al == 0) {
     if (ah >= SCAN_F1 && ah <= SCAN_F10) return macro_key(MACRO_FIRST_FKEY + ah - SCAN_F1);
+    arrow_key = 1;
     switch (ah) {
       case SCAN_UP: return MOTION_UP;
       case SCAN_LEFT: return MOTION_LEFT;
       case SCAN_RIGHT: return MOTION_RIGHT;
       case SCAN_DOWN: return MOTION_DOWN;
-      default: return 0;
+      default:
+        arrow_key = 0;
+        return 0;
     }
   }
   if ((al == KEY_BACKSPACE || al == KEY_ENTER) && !ctrl_down) {
@@ -125,6 +129,7 @@ InputCode get_input() {
   ctrl_down = 0;
   left_down = 0;
   right_down = 0;
+  arrow_key = 0;
 
   if (!macro_wait && !queue_empty()) {
     const InputCode code = queue_pop();
@@ -257,6 +262,7 @@ uint16_t kbd_read() { return bios_kbd_read(); }
 uint8_t kbd_shift_state() { return bios_kbd_shift_state(); }
 
 void events_reset_state() {
+  arrow_key = 0;
   shift_down = 0;
   right_shift_down = 0;
   ctrl_down = 0;

@@ -25,6 +25,8 @@ extern uint16_t right_shift_down;
 extern uint16_t ctrl_down;
 extern uint16_t left_down;
 extern uint16_t right_down;
+// Set when the last poll's motion code came from an arrow key, not the mouse.
+extern uint16_t arrow_key;
 
 extern uint16_t macros_enabled;
 extern uint16_t macro_wait;
