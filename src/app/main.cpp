@@ -34,7 +34,7 @@ static constexpr char MAIN_HOTKEYS[] = "FDEO";
 static constexpr uint16_t MAIN_TITLE_COLOR = 14;
 // With the extras the bar and the popup also offer the extra keys.
 static constexpr char EXTRAS_CHOICES[] =
-    "File  Dot  Edit  Option  U:undo  Y:redo  G:go to  T:text  ?:keys";
+    "File  Dot  Edit  Option  U/Y:undo/redo  G:go to  T:text  ?:keys";
 static constexpr const char* EXTRAS_ITEMS[] = {"File", "Dot",   "Edit", "Option", "Undo",
                                                "Redo", "Go to", "Text", "Keys"};
 static constexpr int16_t EXTRAS_ITEM_COUNT = 9;

@@ -52,8 +52,6 @@ static constexpr EditCommand EDIT_COMMANDS[] = {
     {'R', "Rotate", block_rotate, true},
 };
 static constexpr int16_t EDIT_COMMAND_COUNT = sizeof EDIT_COMMANDS / sizeof EDIT_COMMANDS[0];
-// The extra keys of the Edit menu that are no block commands, after the commands in its bar.
-static constexpr char EDIT_EXTRA_KEYS[] = "  U:undo  Y:redo";
 
 static const char edit_title[] = "Edit";
 static const char select_help[] = "End (or Enter)";
@@ -67,10 +65,10 @@ static constexpr InputCode KEY_PLACE = 'P';
 static constexpr InputCode KEY_WHOLE_GLYPHS = 'G';
 
 // The bar's row lists the titles two blanks apart, with '_' for a blank
-// inside one, and with the extras their keys after them; the popup lists the
-// titles and takes the letters as hotkeys.
+// inside one; the popup lists the titles and takes the letters as hotkeys.
+// Without the extras both leave out the extra commands.
 static constexpr int edit_choices_bytes() {
-  int n = 2 * (EDIT_COMMAND_COUNT - 1) + sizeof EDIT_EXTRA_KEYS;
+  int n = 2 * (EDIT_COMMAND_COUNT - 1) + 1;
   for (const EditCommand& command : EDIT_COMMANDS) {
     for (const char* p = command.title; *p != '\0'; ++p) ++n;
   }
@@ -97,9 +95,6 @@ static constexpr EditMenuTexts make_edit_menu_texts(bool with_extras) {
     t.items[t.count] = command.title;
     t.hotkeys[t.count] = command.letter;
     ++t.count;
-  }
-  if (with_extras) {
-    for (const char* p = EDIT_EXTRA_KEYS; *p != '\0'; ++p) t.choices[n++] = *p;
   }
   t.choices[n] = '\0';
   t.hotkeys[t.count] = '\0';
