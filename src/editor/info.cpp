@@ -1,7 +1,7 @@
 // The info and sample lines of the extras, in the editor area below the grid
-// (y 343 down), where the pointer never reaches. Owns the sample text and the
-// cell last shown in the info line; reads the canvas, the cursor and the
-// document, and redraws only the fields and glyph dots a change touches.
+// (y 343 down), where the pointer never reaches. Owns the sample text and what
+// the info line's fields show; reads the canvas, the cursor and the document,
+// and redraws only the fields and glyph dots a change touches.
 #include "editor/info.h"
 
 #include <cstdio>
@@ -49,6 +49,9 @@ static constexpr char SAMPLE_TITLE[] = "Sample";
 static constexpr char SAMPLE_PROMPT[] = "text? ";
 
 static int shown_cell = -1;  // the cell whose character the info line shows
+static char shown_name[NAME_CELLS + 1] = {};  // what the name field shows
+static bool name_shown = false;
+static int shown_changed = -1;
 // Where the big sample's second row starts in the text, and the blank left
 // out at the break (-1: none).
 static int big_break = 0;
@@ -97,9 +100,15 @@ void info_show_document() {
   } else {
     std::snprintf(shown, sizeof shown, "%s", name);
   }
-  draw_field(NAME_COLUMN, NAME_CELLS, shown, INFO_COLOR);
-  draw_field(CHANGED_COLUMN, CHANGED_CELLS, document_changed() ? CHANGED_TEXT : "",
-             CHANGED_COLOR);
+  if (!name_shown || std::strcmp(shown, shown_name) != 0) {
+    draw_field(NAME_COLUMN, NAME_CELLS, shown, INFO_COLOR);
+    std::memcpy(shown_name, shown, sizeof shown_name);
+    name_shown = true;
+  }
+  const int changed = document_changed();
+  if (changed == shown_changed) return;
+  draw_field(CHANGED_COLUMN, CHANGED_CELLS, changed ? CHANGED_TEXT : "", CHANGED_COLOR);
+  shown_changed = changed;
 }
 
 // The big sample breaks at the last blank that lets its first row fit.
@@ -170,6 +179,8 @@ static void draw_sample() {
 
 void info_draw() {
   shown_cell = -1;
+  name_shown = false;
+  shown_changed = -1;
   info_show_cursor();
   info_show_document();
   draw_sample();
@@ -218,6 +229,8 @@ void sample_edit() {
 void info_reset_state() {
   std::snprintf(sample_text, sizeof sample_text, "%s", DEFAULT_SAMPLE);
   shown_cell = -1;
+  name_shown = false;
+  shown_changed = -1;
   big_break = 0;
   big_blank = -1;
 }
