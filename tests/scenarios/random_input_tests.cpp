@@ -30,7 +30,7 @@ constexpr uint64_t INPUTS_PER_SEED = 30000;
 constexpr int REDUCING_RUNS = 400;
 constexpr int REDUCING_RUNS_OF_A_HANG = 20;
 
-// Every configuration switch appears, and one run has no mouse driver.
+// Every configuration switch appears, and two runs have no mouse driver.
 const Case CASES[] = {
     {"defaults_1", 1, "", false},
     {"defaults_2", 2, "", false},
@@ -40,6 +40,8 @@ const Case CASES[] = {
     {"defaults_6", 6, "", false},
     {"keyboard_alone", 7, "", true},
     {"defaults_8", 8, "", false},
+    {"extras", 9, "EXTRAS\n", false},
+    {"extras_keyboard_alone", 10, "extras\nnobeep\n", true},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }

@@ -44,8 +44,8 @@ constexpr const char* KEY_NAMES[] = {"Esc",  "Backspace", "Tab",  "Enter", "Spac
                                      "F10"};
 
 // The letters that name commands somewhere: main menu, File, Dot, Edit,
-// Option, and the answers of the Yes/No question.
-constexpr char COMMAND_LETTERS[] = "FDEOLSMQIYNZXCHV";
+// Option, the answers of the Yes/No question, and the extras' keys.
+constexpr char COMMAND_LETTERS[] = "FDEOLSMQIYNZXCHVUGTR?";
 
 // Names typed at the Load and Save prompts. None begins with a separator and
 // none has a ".." component, so with the random keys (which never type a
@@ -163,7 +163,7 @@ class Generator {
     char c = COMMAND_LETTERS[below(static_cast<int>(sizeof COMMAND_LETTERS - 1))];
     if (c == 'Y' && last_letter_ == 'Q' && !chance(3)) c = 'N';
     last_letter_ = c;
-    if (chance(30)) c = static_cast<char>(c - 'A' + 'a');
+    if (c >= 'A' && c <= 'Z' && chance(30)) c = static_cast<char>(c - 'A' + 'a');
     add(std::string("key ") + c, 1);
   }
 
@@ -309,6 +309,8 @@ void on_main_menu() {
   dup2(log_fd, STDOUT_FILENO);
   dup2(log_fd, STDERR_FILENO);
   if (chdir(dir.c_str()) != 0) report(Verdict::ended, "cannot enter the working directory");
+  // No PIXOR.CFG of the user's own: a folder that does not exist.
+  setenv("XDG_CONFIG_HOME", (dir / ".no-user-config").c_str(), 1);
   reset_program_state();
   char error[256] = "";
   if (!headless_start(text.c_str(), error, sizeof error)) {
