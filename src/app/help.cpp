@@ -29,7 +29,8 @@ static constexpr int16_t PANEL_TOP_PX = 150;
 static constexpr int16_t PANEL_CELLS = 52;
 static constexpr int16_t LINE_PITCH_PX = 12;
 static constexpr int16_t MARGIN_PX = 16;
-static constexpr int16_t PANEL_RIGHT_PX = PANEL_LEFT_PX + 2 * MARGIN_PX + TEXT_CELL_PX * PANEL_CELLS - 1;
+static constexpr int16_t PANEL_RIGHT_PX =
+    PANEL_LEFT_PX + 2 * MARGIN_PX + TEXT_CELL_PX * PANEL_CELLS - 1;
 static constexpr int16_t PANEL_BOTTOM_PX =
     PANEL_TOP_PX + 2 * MARGIN_PX + LINE_PITCH_PX * HELP_LINE_COUNT - 1;
 static constexpr uint16_t PANEL_BACKGROUND = 0;
@@ -41,8 +42,8 @@ void help_show() {
   pointer_hide();
   gr_fill_box(PANEL_LEFT_PX, PANEL_TOP_PX, PANEL_RIGHT_PX, PANEL_BOTTOM_PX, PANEL_BACKGROUND, 0);
   gr_rectangle(PANEL_LEFT_PX + FRAME_INSET_PX, PANEL_TOP_PX + FRAME_INSET_PX,
-               PANEL_RIGHT_PX - FRAME_INSET_PX, PANEL_BOTTOM_PX - FRAME_INSET_PX,
-               PANEL_FRAME_COLOR, GR_REPLACE);
+               PANEL_RIGHT_PX - FRAME_INSET_PX, PANEL_BOTTOM_PX - FRAME_INSET_PX, PANEL_FRAME_COLOR,
+               GR_REPLACE);
   gr_set_color(PANEL_TEXT_COLOR);
   for (int i = 0; i < HELP_LINE_COUNT; ++i) {
     gr_puts(PANEL_LEFT_PX + MARGIN_PX,

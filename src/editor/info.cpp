@@ -30,9 +30,9 @@ static constexpr int16_t BIG_ROWS = 2;
 static constexpr int BIG_PER_ROW = 38;  // cells of 16 pixels from x 24 to the edge
 static constexpr int16_t SAMPLE_BOTTOM_PX = BIG_Y_PX + BIG_ROWS * BIG_ROW_PITCH_PX;
 
-static constexpr int CHAR_COLUMN = 0;   // "Char 41 A"
+static constexpr int CHAR_COLUMN = 0;  // "Char 41 A"
 static constexpr int CHAR_CELLS = 9;
-static constexpr int DOT_COLUMN = 11;   // "Dot 3,5"
+static constexpr int DOT_COLUMN = 11;  // "Dot 3,5"
 static constexpr int DOT_CELLS = 7;
 static constexpr int NAME_COLUMN = 20;
 static constexpr int NAME_CELLS = 40;
@@ -48,7 +48,7 @@ static constexpr uint16_t BACKGROUND_COLOR = 0;
 static constexpr char SAMPLE_TITLE[] = "Sample";
 static constexpr char SAMPLE_PROMPT[] = "text? ";
 
-static int shown_cell = -1;  // the cell whose character the info line shows
+static int shown_cell = -1;                   // the cell whose character the info line shows
 static char shown_name[NAME_CELLS + 1] = {};  // what the name field shows
 static bool name_shown = false;
 static int shown_changed = -1;

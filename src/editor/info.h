@@ -7,9 +7,9 @@
 inline constexpr int SAMPLE_BYTES = 64;  // 63 characters and the zero
 extern char sample_text[SAMPLE_BYTES];
 
-void info_draw();             // both lines whole, over a cleared editor area
-void info_show_cursor();      // the character and dot fields, after the cursor moved
-void info_show_document();    // the name and changed fields
+void info_draw();                            // both lines whole, over a cleared editor area
+void info_show_cursor();                     // the character and dot fields, after the cursor moved
+void info_show_document();                   // the name and changed fields
 void sample_show_dot(int16_t x, int16_t y);  // the canvas dot (x, y) in every sample glyph
 // Asks for the sample text in the bar (Esc keeps the old one) and redraws the
 // sample; the caller redraws its bar.

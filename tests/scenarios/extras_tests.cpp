@@ -93,7 +93,8 @@ struct ExtrasSession : Session {
         if (!c.dot[(cell / 16) * 8 + r][(cell % 16) * 8 + i]) continue;
         plot(24 + 8 * static_cast<int>(p) + i, 370 + r);
         if (static_cast<int>(p) == blank || column >= 38) continue;
-        for (int k = 0; k < 4; ++k) plot(24 + 16 * column + 2 * i + k % 2, 386 + 20 * row + 2 * r + k / 2);
+        for (int k = 0; k < 4; ++k)
+          plot(24 + 16 * column + 2 * i + k % 2, 386 + 20 * row + 2 * r + k / 2);
       }
     }
   }
@@ -117,8 +118,8 @@ TEST(extras, without_extras_the_extra_keys_change_no_pixel_no_trace_line_and_no_
     const std::string x = extra ? extra_main : "";
     return x + "key D\n" + (extra ? "key U\nkey Y\nkey G\nkey B\n" : "") +
            "key Shift+Right\nkey Z\n" + s.shot("dot") + "key Esc\n" + x + s.shot("main") +
-           "key E\n" + (extra ? "key I\nkey R\nkey U\nkey Y\n" : "") + s.shot("edit") +
-           "key F\n" + (extra ? "key G\n" : "") + "move 16 16\n" + s.shot("selecting") +
+           "key E\n" + (extra ? "key I\nkey R\nkey U\nkey Y\n" : "") + s.shot("edit") + "key F\n" +
+           (extra ? "key G\n" : "") + "move 16 16\n" + s.shot("selecting") +
            "key Enter\nkey Esc\n" + x + session::save_as("out.fnt") + session::QUIT;
   };
   Session plain(PIXOR_BINARY);
@@ -293,14 +294,16 @@ TEST(extras, undo_and_redo_follow_a_model_of_the_history) {
     const Outcome r = s.run(script, session::with_args({"start.fnt"}));
     ASSERT_EQ(r.status, 0) << r.err;
     for (size_t i = 0; i < after.size(); ++i) {
-      const testing::AssertionResult shown = session::shows(s.picture("a" + std::to_string(i)), after[i]);
+      const testing::AssertionResult shown =
+          session::shows(s.picture("a" + std::to_string(i)), after[i]);
       if (!shown) {
         ADD_FAILURE() << "seed " << seed << ", after action " << i << ": " << shown.message();
         break;
       }
     }
     EXPECT_EQ(s.read("OUT.FNT"), m.canvas.font()) << "seed " << seed;
-    EXPECT_EQ(r.count(BEEP), m.beeps) << "seed " << seed << ": one tone for each empty undo or redo";
+    EXPECT_EQ(r.count(BEEP), m.beeps)
+        << "seed " << seed << ": one tone for each empty undo or redo";
   }
 }
 
@@ -310,14 +313,12 @@ TEST(extras, undo_brings_back_what_load_and_initialize_replaced_and_the_name) {
   ExtrasSession s;
   const Bytes other = session::pattern_font(5);
   s.put("other.fnt", other);
-  const std::string script = "key F\nkey L\ntype other.fnt\nkey Enter\nkey Esc\n" +
-                             s.shot("loaded") + "key U\n" + s.shot("undone") + "key Y\n" +
-                             s.shot("redone") + "key D\nkey Z\nkey Esc\nkey F\nkey L\n" +
-                             s.shot("load_question") + "key N\nkey I\n" +
-                             s.shot("initialize_question") + "key Y\nkey Esc\n" +
-                             s.shot("initialized") + "key U\n" + s.shot("back") +
-                             "key F\nkey S\nkey Enter\nkey Y\nkey Q\n" + s.shot("quit_question") +
-                             "key Y\n";
+  const std::string script =
+      "key F\nkey L\ntype other.fnt\nkey Enter\nkey Esc\n" + s.shot("loaded") + "key U\n" +
+      s.shot("undone") + "key Y\n" + s.shot("redone") + "key D\nkey Z\nkey Esc\nkey F\nkey L\n" +
+      s.shot("load_question") + "key N\nkey I\n" + s.shot("initialize_question") +
+      "key Y\nkey Esc\n" + s.shot("initialized") + "key U\n" + s.shot("back") +
+      "key F\nkey S\nkey Enter\nkey Y\nkey Q\n" + s.shot("quit_question") + "key Y\n";
   const Outcome r = s.run(script);
   ASSERT_EQ(r.status, 0) << r.err;
   const Canvas builtin = Canvas::of_font(session::default_font());
@@ -348,10 +349,10 @@ TEST(extras, info_and_sample_lines_follow_the_cursor_every_dot_and_the_text) {
   s.put("blank.fnt", Bytes(752, 0));
   // (35, 29): column 3, row 5 of 'T' (0x54, cell 4 of row 3).
   const std::string script = s.shot("start") + "key D\n" + move_dots(35, 29) + "key Z\n" +
-                             "key Right\nkey Z\n" + s.shot("dots") + "key Left\nkey Right\nkey X\n" +
-                             s.shot("one_dot") + "key Left\nkey X\n" + s.shot("cleared") +
-                             "key Z\nkey Esc\nkey T\n" + s.shot("prompt") +
-                             session::repeat("key Backspace", 43) +
+                             "key Right\nkey Z\n" + s.shot("dots") +
+                             "key Left\nkey Right\nkey X\n" + s.shot("one_dot") +
+                             "key Left\nkey X\n" + s.shot("cleared") + "key Z\nkey Esc\nkey T\n" +
+                             s.shot("prompt") + session::repeat("key Backspace", 43) +
                              "type TTT quick brown fox jumps over the lazy dog again\nkey Enter\n" +
                              s.shot("new_text") + session::QUIT;
   const Outcome r = s.run(script, session::with_args({"blank.fnt"}));
@@ -377,8 +378,8 @@ TEST(extras, info_and_sample_lines_follow_the_cursor_every_dot_and_the_text) {
   EXPECT_EQ(session::bar_row(prompt, 1), std::string("text? ") + DEFAULT_SAMPLE + "\x7F");
   c.dot[29][35] = 1;
   // 63 characters, the field's most; the big row breaks before "lazy".
-  EXPECT_TRUE(sample_is(s.picture("new_text"), c,
-                        "TTT quick brown fox jumps over the lazy dog again"));
+  EXPECT_TRUE(
+      sample_is(s.picture("new_text"), c, "TTT quick brown fox jumps over the lazy dog again"));
 }
 
 TEST(extras, shift_arrows_go_to_character_and_whole_glyph_blocks) {
@@ -392,8 +393,9 @@ TEST(extras, shift_arrows_go_to_character_and_whole_glyph_blocks) {
       "key G\n" + s.shot("go_prompt") + "key A\nkey Enter\nkey E\nkey C\nkey G\n" +
       s.shot("whole") + "key Shift+Right\nkey Enter\nkey Esc\n" + s.shot("copied") +
       "key G\nkey ~\nkey Enter\nkey Shift+Right\nkey Shift+Right\nkey Right\n" + s.shot("edge") +
-      "key D\nkey Shift+Up\nkey G\nkey Esc\n" + s.shot("cancelled") + "key G\nkey Space\nkey Enter\n" +
-      s.shot("space") + "key Esc\n" + session::save_as("out.fnt") + session::QUIT;
+      "key D\nkey Shift+Up\nkey G\nkey Esc\n" + s.shot("cancelled") +
+      "key G\nkey Space\nkey Enter\n" + s.shot("space") + "key Esc\n" +
+      session::save_as("out.fnt") + session::QUIT;
   const Outcome r = s.run(script, session::with_args({"f.fnt"}));
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(session::bar_row(s.picture("go_prompt"), 1), "Go to character: \x7F");
@@ -471,9 +473,9 @@ TEST(extras, the_users_own_configuration_file_when_the_directory_has_none) {
     s.put_text(folder + "/pixor.cfg", EXTRAS_CFG);
     if (c.in_directory) s.put_text("PIXOR.CFG", "NOBEEP\n");
     const std::string xdg = c.xdg ? s.path("xdg").string() : "";
-    const Outcome r = s.run(s.shot("main") + session::QUIT,
-                            session::with_env({{"XDG_CONFIG_HOME", xdg},
-                                               {"HOME", s.path("home").string()}}));
+    const Outcome r =
+        s.run(s.shot("main") + session::QUIT,
+              session::with_env({{"XDG_CONFIG_HOME", xdg}, {"HOME", s.path("home").string()}}));
     ASSERT_EQ(r.status, 0) << c.what << r.err;
     EXPECT_EQ(session::bar_row(s.picture("main"), 1), c.row) << c.what;
   }
