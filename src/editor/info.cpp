@@ -63,7 +63,7 @@ static void draw_field(int column, int cells, const char* text, uint16_t colour)
   int16_t x = static_cast<int16_t>(LEFT_PX + TEXT_CELL_PX * column);
   bool ended = false;
   for (int i = 0; i < cells; ++i, x = static_cast<int16_t>(x + TEXT_CELL_PX)) {
-    if (text[i] == '\0') ended = true;
+    if (!ended && text[i] == '\0') ended = true;
     gr_erase_cell(x, INFO_Y_PX);
     if (!ended && text[i] != ' ') gr_putc(x, INFO_Y_PX, static_cast<uint8_t>(text[i]), GR_REPLACE);
   }
