@@ -112,7 +112,7 @@ void document_refresh() {
   told = true;
   told_changed = changed;
   std::strncpy(told_name, name, sizeof told_name - 1);
-  host().document(name, changed);
+  if (host().document != nullptr) host().document(name, changed);
   if (extras) info_show_document();
 }
 

@@ -8,10 +8,8 @@ static void no_delay(uint32_t) {}
 static void no_speaker(uint16_t) {}
 static void no_video_mode(uint8_t) {}
 static int no_shell() { return -1; }
-static void no_document(const char*, int16_t) {}
 
-constexpr HostOps host_silent = {no_poll,  no_delay, no_speaker, no_video_mode,
-                                 no_shell, no_document};
+constexpr HostOps host_silent = {no_poll, no_delay, no_speaker, no_video_mode, no_shell, nullptr};
 
 static const HostOps* installed = &host_silent;
 static uint32_t reads_since_poll = 0;

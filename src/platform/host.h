@@ -16,7 +16,8 @@ struct HostOps {
 };
 
 // The silent default: no input, no waiting, no sound, no shell (run_shell
-// gives -1), no title. Tests, benchmarks and fuzzers copy it and replace what they watch.
+// gives -1), no document shown. Tests, benchmarks and fuzzers copy it and
+// replace what they watch.
 extern const HostOps host_silent;
 
 // Installs ops (null restores host_silent). Also removes any read watch.

@@ -159,8 +159,9 @@ void web_video_mode(uint8_t) {
   present();
 }
 
-// No shell: Ms-dos says so in the bar (dos_has_shell).
-const HostOps web_ops = {web_poll, web_delay_ms, web_speaker, web_video_mode, nullptr};
+// No shell: Ms-dos says so in the bar (dos_has_shell). The page keeps its
+// own title, so the program's document goes nowhere.
+const HostOps web_ops = {web_poll, web_delay_ms, web_speaker, web_video_mode, nullptr, nullptr};
 
 }  // namespace
 
