@@ -4,12 +4,15 @@
 #include "host/sdl_host.h"
 
 #include <SDL.h>
+#include <dirent.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "app/main.h"
 #include "platform/dos_exec.h"
@@ -26,9 +29,10 @@ constexpr int MAX_HEIGHT_PX = 600;
 constexpr int DEFAULT_REFRESH_HZ = 60;
 
 // Idle polls: after this many polls in a row that found nothing, each further
-// one sleeps until the next SDL event or at most IDLE_WAIT_MS.
+// one sleeps until the next SDL event, frame or key repeat. A hidden window
+// gets no input, so there a poll sleeps at most HIDDEN_WAIT_MS.
 constexpr int EMPTY_POLLS_BEFORE_WAIT = 4;
-constexpr uint32_t IDLE_WAIT_MS = 20;
+constexpr int HIDDEN_WAIT_MS = 20;
 // A program that checks for keys or the mouse this often without reading the
 // shift state still gets its input delivered.
 constexpr uint32_t READS_BEFORE_POLL = 64;
@@ -55,10 +59,13 @@ const char QUIT_QUESTION[] = "Quit Pixor? Changes not saved are lost.";
 // all back to its start values with one assignment.
 struct SdlHost {
   SDL_Window* window = nullptr;
+  // Where a GPU draws, an SDL renderer scales the picture as a texture; else
+  // (no renderer) the host scales it into the window's own surface.
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
-  int texture_w_px = 0;
-  int texture_h_px = 0;
+  SDL_Surface* picture = nullptr;  // frame_rgb as a surface, to scale from
+  int picture_w_px = 0;
+  int picture_h_px = 0;
 
   bool window_shown = false;
   bool frame_stale = true;  // the window needs drawing even if video memory is unchanged
@@ -80,7 +87,7 @@ struct SdlHost {
   uint16_t held_word = 0;
   uint64_t next_repeat_ms = 0;
 
-  bool audio_tried = false;
+  bool audio_failed = false;  // no device could be opened: later tones stay silent
   SDL_AudioDeviceID audio_device = 0;
   int audio_rate_hz = AUDIO_RATE_HZ;
   // Shared with the audio thread, always through std::atomic_ref.
@@ -93,7 +100,7 @@ struct SdlHost {
 };
 SdlHost sdl;
 
-// The picture in RGB for the texture: scratch, rewritten whole by each frame.
+// The picture in RGB, row after row, as the texture or the window takes it.
 uint32_t frame_rgb[MAX_WIDTH_PX * MAX_HEIGHT_PX];
 
 uint64_t now_ms() { return SDL_GetTicks64(); }
@@ -195,7 +202,7 @@ int window_scale() {
   int w = 0;
   int h = 0;
   SDL_GetWindowSize(sdl.window, &w, &h);
-  return fit_scale(w, h, sdl.texture_w_px, sdl.texture_h_px);
+  return fit_scale(w, h, sdl.picture_w_px, sdl.picture_h_px);
 }
 
 void set_title() {
@@ -406,19 +413,76 @@ bool pump_events() {
   return any;
 }
 
-void present() {
-  vga_to_rgb(frame_rgb);
-  SDL_UpdateTexture(sdl.texture, nullptr, frame_rgb, sdl.texture_w_px * int(sizeof frame_rgb[0]));
+// Where the picture goes in an output of out_w x out_h: centred, at the
+// largest whole scale that fits.
+SDL_Rect place_picture(int out_w, int out_h) {
+  const int scale = fit_scale(out_w, out_h, sdl.picture_w_px, sdl.picture_h_px);
+  const int w = sdl.picture_w_px * scale;
+  const int h = sdl.picture_h_px * scale;
+  return {(out_w - w) / 2, (out_h - h) / 2, w, h};
+}
+
+// The black borders around the placed picture; how many are not empty.
+int border_rects(const SDL_Rect& shown, int out_w, int out_h, SDL_Rect (&borders)[4]) {
+  const int right = shown.x + shown.w;
+  const int bottom = shown.y + shown.h;
+  const SDL_Rect all[] = {
+      {0, 0, out_w, shown.y},
+      {0, bottom, out_w, out_h - bottom},
+      {0, shown.y, shown.x, shown.h},
+      {right, shown.y, out_w - right, shown.h},
+  };
+  int count = 0;
+  for (const SDL_Rect& border : all) {
+    if (border.w > 0 && border.h > 0) borders[count++] = border;
+  }
+  return count;
+}
+
+// The whole picture through the renderer, which keeps nothing between frames.
+void present_by_renderer() {
+  SDL_UpdateTexture(sdl.texture, nullptr, frame_rgb, sdl.picture_w_px * int(sizeof frame_rgb[0]));
   int out_w = 0;
   int out_h = 0;
   SDL_GetRendererOutputSize(sdl.renderer, &out_w, &out_h);
-  const int scale = fit_scale(out_w, out_h, sdl.texture_w_px, sdl.texture_h_px);
-  const SDL_Rect shown = {(out_w - sdl.texture_w_px * scale) / 2, (out_h - sdl.texture_h_px * scale) / 2,
-                          sdl.texture_w_px * scale, sdl.texture_h_px * scale};
+  const SDL_Rect shown = place_picture(out_w, out_h);
+  SDL_Rect borders[4];
+  const int count = border_rects(shown, out_w, out_h, borders);
   SDL_SetRenderDrawColor(sdl.renderer, 0, 0, 0, 255);
-  SDL_RenderClear(sdl.renderer);
+  SDL_RenderFillRects(sdl.renderer, borders, count);
   SDL_RenderCopy(sdl.renderer, sdl.texture, nullptr, &shown);
   SDL_RenderPresent(sdl.renderer);
+}
+
+// The picture scaled into the window's surface, which keeps what was drawn,
+// so that only the rows given need drawing and sending to the screen.
+void present_on_surface(bool whole) {
+  SDL_Surface* out = SDL_GetWindowSurface(sdl.window);
+  if (out == nullptr) return;
+  const SDL_Rect shown = place_picture(out->w, out->h);
+  const int scale = shown.w / sdl.picture_w_px;
+  if (whole) {
+    SDL_Rect borders[4];
+    const int count = border_rects(shown, out->w, out->h, borders);
+    SDL_FillRects(out, borders, count, SDL_MapRGB(out->format, 0, 0, 0));
+  }
+  SDL_Rect from = {0, 0, sdl.picture_w_px, sdl.picture_h_px};
+  SDL_Rect to = {shown.x, shown.y + from.y * scale, shown.w, from.h * scale};
+  SDL_BlitScaled(sdl.picture, &from, out, &to);
+  if (whole) {
+    SDL_UpdateWindowSurface(sdl.window);
+  } else {
+    SDL_UpdateWindowSurfaceRects(sdl.window, &to, 1);
+  }
+}
+
+void present() {
+  vga_to_rgb(frame_rgb);
+  if (sdl.renderer != nullptr) {
+    present_by_renderer();
+  } else {
+    present_on_surface(sdl.frame_stale);
+  }
   sdl.shown_generation = vga_generation();
   sdl.frame_stale = false;
   sdl.last_present_ms = now_ms();
@@ -435,28 +499,48 @@ bool present_if_due() {
   return true;
 }
 
-// How long an idle wait may last before a frame or a key repeat falls due.
-uint32_t idle_wait_ms() {
-  uint64_t wait = IDLE_WAIT_MS;
+// Milliseconds until a frame or a key repeat falls due, -1 when neither is.
+int next_deadline_ms() {
   const uint64_t now = now_ms();
-  if (frame_pending()) {
-    const uint64_t due = sdl.last_present_ms + sdl.frame_interval_ms;
-    wait = due > now ? std::min(wait, due - now) : 0;
-  }
-  if (sdl.held_word != 0) wait = sdl.next_repeat_ms > now ? std::min(wait, sdl.next_repeat_ms - now) : 0;
-  return uint32_t(wait);
+  int64_t wait = -1;
+  const auto until = [&](uint64_t due) {
+    const int64_t left = due > now ? int64_t(due - now) : 0;
+    wait = wait < 0 ? left : std::min(wait, left);
+  };
+  if (frame_pending()) until(sdl.last_present_ms + sdl.frame_interval_ms);
+  if (sdl.held_word != 0) until(sdl.next_repeat_ms);
+  return int(wait);
+}
+
+// Sleeps until an SDL event comes or timeout_ms pass (for ever when it is -1)
+// and handles what came; true when there was an event.
+bool wait_for_events(int timeout_ms) {
+  SDL_Event event;
+  const int got = timeout_ms < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, timeout_ms);
+  if (got == 0) return false;
+  handle_event(event);
+  pump_events();
+  return true;
 }
 
 void update_shift() { bios_kbd_set_shift(shift_bits(uint16_t(SDL_GetModState()))); }
 
-void fit_texture() {
+// Fits the picture's texture or surface and the window to the mode's size.
+void fit_picture() {
   const int w = vga_width();
   const int h = vga_height();
-  if (sdl.texture != nullptr && w == sdl.texture_w_px && h == sdl.texture_h_px) return;
-  if (sdl.texture != nullptr) SDL_DestroyTexture(sdl.texture);
-  sdl.texture = SDL_CreateTexture(sdl.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
-  sdl.texture_w_px = w;
-  sdl.texture_h_px = h;
+  if (w == sdl.picture_w_px && h == sdl.picture_h_px) return;
+  sdl.picture_w_px = w;
+  sdl.picture_h_px = h;
+  if (sdl.renderer != nullptr) {
+    if (sdl.texture != nullptr) SDL_DestroyTexture(sdl.texture);
+    sdl.texture = SDL_CreateTexture(sdl.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
+  } else {
+    if (sdl.picture != nullptr) SDL_FreeSurface(sdl.picture);
+    sdl.picture = SDL_CreateRGBSurfaceWithFormatFrom(frame_rgb, w, h, 32, w * int(sizeof frame_rgb[0]),
+                                                     SDL_PIXELFORMAT_RGB888);
+  }
+  sdl.frame_stale = true;
   SDL_SetWindowMinimumSize(sdl.window, w, h);
   if ((SDL_GetWindowFlags(sdl.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) {
     SDL_Rect desktop;
@@ -469,9 +553,39 @@ void fit_texture() {
   }
 }
 
+// True when ALSA has a playback device here that this user may open.
+bool alsa_playback_present() {
+  DIR* dir = opendir("/dev/snd");
+  if (dir == nullptr) return false;
+  bool found = false;
+  while (const dirent* entry = readdir(dir)) {
+    const char* name = entry->d_name;
+    const size_t length = std::strlen(name);
+    if (std::strncmp(name, "pcmC", 4) != 0 || name[length - 1] != 'p') continue;
+    char path[sizeof "/dev/snd/" + sizeof entry->d_name];
+    std::snprintf(path, sizeof path, "/dev/snd/%s", name);
+    if (access(path, W_OK) == 0) {
+      found = true;
+      break;
+    }
+  }
+  closedir(dir);
+  return found;
+}
+
 void open_audio() {
-  sdl.audio_tried = true;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+  // Without a playback device ALSA (and sndio, which goes through it) fails
+  // with lines of errors on stderr; the sound servers fail quietly and reach
+  // every device there is, so unless SDL_AUDIODRIVER says otherwise only they
+  // are tried.
+  const char* asked = SDL_GetHint(SDL_HINT_AUDIODRIVER);
+  if ((asked == nullptr || asked[0] == '\0') && !alsa_playback_present()) {
+    SDL_SetHint(SDL_HINT_AUDIODRIVER, "pulseaudio,pipewire");
+  }
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    sdl.audio_failed = true;
+    return;
+  }
   SDL_AudioSpec want{};
   want.freq = AUDIO_RATE_HZ;
   want.format = AUDIO_S16SYS;
@@ -488,22 +602,124 @@ void open_audio() {
   };
   SDL_AudioSpec have{};
   sdl.audio_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-  if (sdl.audio_device != 0) sdl.audio_rate_hz = have.freq;
+  if (sdl.audio_device == 0) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sdl.audio_failed = true;
+    return;
+  }
+  sdl.audio_rate_hz = have.freq;
+}
+
+// An open device keeps SDL's audio threads waking for every buffer, even a
+// silent one, so it is closed whenever the host goes idle with the speaker off
+// and opened again at the next tone.
+void close_audio() {
+  if (sdl.audio_device == 0) return;
+  SDL_CloseAudioDevice(sdl.audio_device);
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  sdl.audio_device = 0;
+  sdl.tone_phase = 0;
+}
+
+// SDL falls back to video drivers that show nothing (offscreen, dummy) when
+// there is no display; those only when SDL_VIDEODRIVER names them. Otherwise
+// each other driver is tried in SDL's order, and a failure keeps the reason
+// the first one gave.
+bool shows_nothing(const char* driver) {
+  return SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0 ||
+         SDL_strcasecmp(driver, "evdev") == 0;
+}
+
+bool init_video() {
+  const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  if (asked != nullptr && asked[0] != '\0') return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  char reason[256] = "";
+  bool opened = false;
+  for (int i = 0; i < SDL_GetNumVideoDrivers() && !opened; ++i) {
+    const char* driver = SDL_GetVideoDriver(i);
+    if (shows_nothing(driver)) continue;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+    opened = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (!opened && reason[0] == '\0') SDL_strlcpy(reason, SDL_GetError(), sizeof reason);
+  }
+  SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  if (!opened) SDL_SetError("%s", reason[0] != '\0' ? reason : "no video driver");
+  return opened;
+}
+
+bool create_window() {
+  sdl.window = SDL_CreateWindow("Pixor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, vga_width(),
+                                vga_height(), SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+  set_title();
+  return sdl.window != nullptr;
+}
+
+// A GPU shows itself as a DRM render node or NVIDIA's control device; without
+// one, OpenGL could only be drawn by the CPU.
+bool gpu_present() {
+  if (access("/dev/nvidiactl", F_OK) == 0) return true;
+  DIR* dir = opendir("/dev/dri");
+  if (dir == nullptr) return false;
+  bool found = false;
+  while (const dirent* entry = readdir(dir)) {
+    if (std::strncmp(entry->d_name, "renderD", 7) == 0) {
+      found = true;
+      break;
+    }
+  }
+  closedir(dir);
+  return found;
+}
+
+// True when the renderer's drawing is done by the CPU: SDL's software renderer,
+// or OpenGL through one of Mesa's software rasterizers.
+bool drawn_by_cpu(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE) != 0) return true;
+  if (std::strncmp(info.name, "opengl", 6) != 0) return false;
+  constexpr unsigned GL_RENDERER_NAME = 0x1F01;
+  using GetString = const unsigned char* (*)(unsigned);
+  const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const unsigned char* name = get_string != nullptr ? get_string(GL_RENDERER_NAME) : nullptr;
+  if (name == nullptr) return true;
+  const char* text = reinterpret_cast<const char*>(name);
+  for (const char* rasterizer : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"}) {
+    if (std::strstr(text, rasterizer) != nullptr) return true;
+  }
+  return false;
+}
+
+// OpenGL drawn by the CPU costs many times what scaling into the window's
+// surface does (dozens of threads, a hundred megabytes, a slower start), and
+// the surface lets a frame send only its changed rows; so an SDL renderer is
+// used only where a GPU draws, or when SDL_RENDER_DRIVER names one. False
+// when the window cannot show anything.
+bool choose_renderer() {
+  const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  if (asked != nullptr && asked[0] != '\0') {
+    sdl.renderer = SDL_CreateRenderer(sdl.window, -1, 0);
+    return sdl.renderer != nullptr;
+  }
+  if (gpu_present()) {
+    sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_ACCELERATED);
+    if (sdl.renderer != nullptr && !drawn_by_cpu(sdl.renderer)) return true;
+    if (sdl.renderer != nullptr) {
+      // A new window, since the old one keeps OpenGL loaded.
+      SDL_DestroyRenderer(sdl.renderer);
+      SDL_DestroyWindow(sdl.window);
+      sdl.renderer = nullptr;
+      if (!create_window()) return false;
+    }
+  }
+  // SDL would otherwise show the surface through an OpenGL texture of its own.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  return SDL_GetWindowSurface(sdl.window) != nullptr;
 }
 
 void open_window() {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
-    sdl.window = SDL_CreateWindow("Pixor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                              vga_width(), vga_height(), SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
-    set_title();
-  }
-  if (sdl.window != nullptr) {
-    sdl.renderer = SDL_CreateRenderer(sdl.window, -1, 0);
-    if (sdl.renderer == nullptr) sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_SOFTWARE);
-  }
-  if (sdl.renderer == nullptr) {
+  if (!init_video() || !create_window() || !choose_renderer()) {
     std::fprintf(stderr, "pixor: cannot open a window: %s\n", SDL_GetError());
     SDL_Quit();
     std::_Exit(1);
@@ -540,10 +756,10 @@ void sdl_poll() {
     return;
   }
   if (++sdl.empty_polls < EMPTY_POLLS_BEFORE_WAIT) return;
-  SDL_Event event;
-  if (SDL_WaitEventTimeout(&event, int(idle_wait_ms()))) {
-    handle_event(event);
-    pump_events();
+  if (std::atomic_ref(sdl.tone_hz).load(std::memory_order_relaxed) == 0) close_audio();
+  int wait = next_deadline_ms();
+  if (!sdl.window_shown) wait = wait < 0 ? HIDDEN_WAIT_MS : std::min(wait, HIDDEN_WAIT_MS);
+  if (wait_for_events(wait)) {
     update_shift();
     sdl.empty_polls = 0;
   }
@@ -557,10 +773,9 @@ void sdl_delay_ms(uint32_t ms) {
   if (frame_pending()) present();
   const uint64_t end_ms = now_ms() + ms;
   for (uint64_t now = now_ms(); now < end_ms; now = now_ms()) {
-    SDL_Event event;
-    uint32_t wait = uint32_t(end_ms - now);
-    if (sdl.held_word != 0) wait = std::min(wait, idle_wait_ms());
-    if (SDL_WaitEventTimeout(&event, int(wait))) handle_event(event);
+    const int left = int(end_ms - now);
+    const int due = next_deadline_ms();
+    wait_for_events(due < 0 ? left : std::min(left, due));
     run_typematic();
     present_if_due();
   }
@@ -568,10 +783,9 @@ void sdl_delay_ms(uint32_t ms) {
 }
 
 void sdl_speaker(uint16_t hz) {
-  if (!sdl.audio_tried) open_audio();
-  if (sdl.audio_device == 0) return;
   std::atomic_ref(sdl.tone_hz).store(hz, std::memory_order_relaxed);
-  SDL_PauseAudioDevice(sdl.audio_device, hz == 0 ? 1 : 0);
+  if (hz != 0 && sdl.audio_device == 0 && !sdl.audio_failed) open_audio();
+  if (sdl.audio_device != 0) SDL_PauseAudioDevice(sdl.audio_device, hz == 0 ? 1 : 0);
 }
 
 void sdl_video_mode(uint8_t mode) {
@@ -580,7 +794,7 @@ void sdl_video_mode(uint8_t mode) {
     return;
   }
   if (sdl.window == nullptr) open_window();
-  fit_texture();
+  fit_picture();
   show_window(true);
   present();
 }
@@ -614,7 +828,8 @@ void sdl_host_open() {
 
 void sdl_host_close() {
   host_install(nullptr);
-  if (sdl.audio_device != 0) SDL_CloseAudioDevice(sdl.audio_device);
+  close_audio();
+  if (sdl.picture != nullptr) SDL_FreeSurface(sdl.picture);
   if (sdl.texture != nullptr) SDL_DestroyTexture(sdl.texture);
   if (sdl.renderer != nullptr) SDL_DestroyRenderer(sdl.renderer);
   if (sdl.window != nullptr) SDL_DestroyWindow(sdl.window);

@@ -86,10 +86,20 @@ std::string question_box() {
   return "";
 }
 
+// Wakes a host that sleeps until the next SDL event.
+void wake_host() {
+  SDL_Event wake = {};
+  wake.type = SDL_USEREVENT;
+  SDL_PushEvent(&wake);
+}
+
 // Polls the host, as the program does, until done() holds or time runs out.
+// What done() looks at (a window's title, another process) need not come with
+// an SDL event, so each poll is woken.
 bool poll_until(const std::function<bool()>& done) {
   const auto end = std::chrono::steady_clock::now() + WAIT_LIMIT;
   while (std::chrono::steady_clock::now() < end) {
+    wake_host();
     bios_kbd_shift_state();
     if (done()) return true;
   }
@@ -117,10 +127,22 @@ void plot(int x, int y, uint8_t colour) {
   vga_write(uint16_t(y * 80 + x / 8), uint8_t(0x80 >> (x % 8)));
 }
 
-uint32_t shown_pixel(SDL_Renderer* renderer, int x, int y) {
+// What the window shows at (x, y) as 0xRRGGBB, from its renderer or, without
+// one, from its surface; 1 when it cannot be read.
+uint32_t shown_pixel(SDL_Window* window, int x, int y) {
   const SDL_Rect one = {x, y, 1, 1};
   uint32_t rgb = 0;
-  if (SDL_RenderReadPixels(renderer, &one, SDL_PIXELFORMAT_RGB888, &rgb, 4) != 0) return 1;
+  if (SDL_Renderer* renderer = SDL_GetRenderer(window)) {
+    if (SDL_RenderReadPixels(renderer, &one, SDL_PIXELFORMAT_RGB888, &rgb, 4) != 0) return 1;
+    return rgb & 0xFFFFFF;
+  }
+  SDL_Surface* surface = SDL_GetWindowSurface(window);
+  if (surface == nullptr || x >= surface->w || y >= surface->h) return 1;
+  const auto* row = static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch;
+  if (SDL_ConvertPixels(1, 1, surface->format->format, row + x * surface->format->BytesPerPixel,
+                        surface->pitch, SDL_PIXELFORMAT_RGB888, &rgb, 4) != 0) {
+    return 1;
+  }
   return rgb & 0xFFFFFF;
 }
 
@@ -129,7 +151,7 @@ class SdlHostTest : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(start_xvfb()) << "Xvfb did not start";
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    setenv("SDL_RENDER_DRIVER", "software", 1);
+    unsetenv("SDL_RENDER_DRIVER");
     reset_program_state();
     ignore_library_leaks(true);
   }
@@ -150,6 +172,7 @@ class SdlHostTest : public testing::Test {
     xdo("windowfocus --sync " + window_);
     xdo("mousemove --window " + window_ + " 200 200");
     ASSERT_TRUE(poll_until([] { return SDL_GetKeyboardFocus() != nullptr; }));
+    timer_delay_ms(20);  // SDL drops a click that comes within 10 ms of the focus
   }
 
   void capture() {
@@ -271,7 +294,7 @@ TEST_F(SdlHostTest, click_captures_the_mouse_without_reaching_the_driver) {
   open_window();
   xdo("mousedown 1");
   ASSERT_TRUE(poll_until([] { return SDL_GetRelativeMouseMode() == SDL_TRUE; }));
-  for (int i = 0; i < 20; ++i) bios_kbd_shift_state();
+  timer_delay_ms(100);
   EXPECT_EQ(mouse_buttons(), 0) << "the capturing click was passed on";
   EXPECT_EQ(xdo("getwindowname " + window_), "Pixor - no name - Ctrl+F10 releases the mouse");
   xdo("mouseup 1");
@@ -345,22 +368,45 @@ TEST_F(SdlHostTest, ctrl_f10_and_focus_loss_release_the_mouse) {
   EXPECT_TRUE(poll_until([] { return SDL_GetRelativeMouseMode() == SDL_FALSE; }));
 }
 
+// Without a GPU (Xvfb has none) the host scales into the window's surface and
+// loads no OpenGL; a renderer named in SDL_RENDER_DRIVER is used as asked. The
+// picture is the same either way, at every size of the window.
 TEST_F(SdlHostTest, frame_shows_the_planes_in_the_vga_palette_letterboxed) {
-  open_window();
-  plot(0, 0, 12);
-  plot(639, 479, 9);
-  ASSERT_EQ(vga_pixel(0, 0), 12);
-  SDL_Renderer* renderer = SDL_GetRenderer(SDL_GetKeyboardFocus());
-  ASSERT_NE(renderer, nullptr);
-  EXPECT_TRUE(poll_until([&] { return shown_pixel(renderer, 1, 1) == 0xFF5555; }));
-  EXPECT_EQ(shown_pixel(renderer, 2, 0), 0x000000u);
-  EXPECT_EQ(shown_pixel(renderer, 1279, 959), 0x5555FFu);
+  struct Case {
+    const char* render_driver;
+    bool renderer;  // an SDL renderer draws, not the host into the surface
+  };
+  const Case cases[] = {{"", false}, {"software", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("SDL_RENDER_DRIVER=") + c.render_driver);
+    setenv("SDL_RENDER_DRIVER", c.render_driver, 1);
+    open_window();
+    SDL_Window* window = SDL_GetKeyboardFocus();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(SDL_GetRenderer(window) != nullptr, c.renderer);
+    if (!c.renderer) {
+      EXPECT_EQ(SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL, 0u);
+    }
 
-  // 1000 x 700 holds the picture once, centred with black borders.
-  xdo("windowsize " + window_ + " 1000 700");
-  EXPECT_TRUE(poll_until([&] { return shown_pixel(renderer, 180, 110) == 0xFF5555; }));
-  EXPECT_EQ(shown_pixel(renderer, 181, 110), 0x000000u);
-  EXPECT_EQ(shown_pixel(renderer, 819, 589), 0x5555FFu);
+    plot(0, 0, 12);
+    plot(639, 479, 9);
+    ASSERT_EQ(vga_pixel(0, 0), 12);
+    EXPECT_TRUE(poll_until([&] { return shown_pixel(window, 1, 1) == 0xFF5555; }));
+    EXPECT_EQ(shown_pixel(window, 2, 0), 0x000000u);
+    EXPECT_EQ(shown_pixel(window, 1279, 959), 0x5555FFu);
+
+    // 1000 x 700 holds the picture once, centred with black borders.
+    xdo("windowsize " + window_ + " 1000 700");
+    EXPECT_TRUE(poll_until([&] { return shown_pixel(window, 180, 110) == 0xFF5555; }));
+    EXPECT_EQ(shown_pixel(window, 181, 110), 0x000000u);
+    EXPECT_EQ(shown_pixel(window, 179, 110), 0x000000u);
+    EXPECT_EQ(shown_pixel(window, 819, 589), 0x5555FFu);
+    EXPECT_EQ(shown_pixel(window, 820, 590), 0x000000u);
+
+    sdl_host_close();
+    opened_ = false;
+    reset_program_state();
+  }
 }
 
 // The shell stands in for the user's: it notes which Pixor windows it can see
