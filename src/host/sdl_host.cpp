@@ -44,6 +44,10 @@ constexpr uint64_t TYPEMATIC_PERIOD_MS = 92;
 constexpr int AUDIO_RATE_HZ = 48000;
 constexpr uint16_t AUDIO_BUFFER_SAMPLES = 512;
 constexpr int16_t TONE_AMPLITUDE = 3000;
+// An open device keeps SDL's audio threads waking for every buffer, even a
+// silent one, so it is closed this long after the last tone, time enough for
+// the tone's end to be played out, and opened again at the next.
+constexpr uint64_t AUDIO_CLOSE_AFTER_MS = 500;
 
 constexpr int LEFT_BUTTON = 0;
 constexpr int RIGHT_BUTTON = 1;
@@ -90,6 +94,7 @@ struct SdlHost {
   bool audio_failed = false;  // no device could be opened: later tones stay silent
   SDL_AudioDeviceID audio_device = 0;
   int audio_rate_hz = AUDIO_RATE_HZ;
+  uint64_t audio_close_ms = 0;  // when the open device falls silent for good
   // Shared with the audio thread, always through std::atomic_ref.
   alignas(std::atomic_ref<uint32_t>::required_alignment) uint32_t tone_hz = 0;
   uint32_t tone_phase = 0;  // owned by the audio thread while the device is open
@@ -499,7 +504,13 @@ bool present_if_due() {
   return true;
 }
 
-// Milliseconds until a frame or a key repeat falls due, -1 when neither is.
+// True while an open device waits to be closed after its last tone.
+bool audio_closes() {
+  return sdl.audio_device != 0 && std::atomic_ref(sdl.tone_hz).load(std::memory_order_relaxed) == 0;
+}
+
+// Milliseconds until a frame, a key repeat or the audio device's closing falls
+// due, -1 when none is.
 int next_deadline_ms() {
   const uint64_t now = now_ms();
   int64_t wait = -1;
@@ -509,6 +520,7 @@ int next_deadline_ms() {
   };
   if (frame_pending()) until(sdl.last_present_ms + sdl.frame_interval_ms);
   if (sdl.held_word != 0) until(sdl.next_repeat_ms);
+  if (audio_closes()) until(sdl.audio_close_ms);
   return int(wait);
 }
 
@@ -610,15 +622,16 @@ void open_audio() {
   sdl.audio_rate_hz = have.freq;
 }
 
-// An open device keeps SDL's audio threads waking for every buffer, even a
-// silent one, so it is closed whenever the host goes idle with the speaker off
-// and opened again at the next tone.
 void close_audio() {
   if (sdl.audio_device == 0) return;
   SDL_CloseAudioDevice(sdl.audio_device);
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   sdl.audio_device = 0;
   sdl.tone_phase = 0;
+}
+
+void run_audio_close() {
+  if (audio_closes() && now_ms() >= sdl.audio_close_ms) close_audio();
 }
 
 // SDL falls back to video drivers that show nothing (offscreen, dummy) when
@@ -749,6 +762,7 @@ void sdl_poll() {
   if (sdl.window == nullptr) return;
   bool busy = pump_events();
   run_typematic();
+  run_audio_close();
   busy = present_if_due() || busy;
   update_shift();
   if (busy) {
@@ -756,7 +770,6 @@ void sdl_poll() {
     return;
   }
   if (++sdl.empty_polls < EMPTY_POLLS_BEFORE_WAIT) return;
-  if (std::atomic_ref(sdl.tone_hz).load(std::memory_order_relaxed) == 0) close_audio();
   int wait = next_deadline_ms();
   if (!sdl.window_shown) wait = wait < 0 ? HIDDEN_WAIT_MS : std::min(wait, HIDDEN_WAIT_MS);
   if (wait_for_events(wait)) {
@@ -777,6 +790,7 @@ void sdl_delay_ms(uint32_t ms) {
     const int due = next_deadline_ms();
     wait_for_events(due < 0 ? left : std::min(left, due));
     run_typematic();
+    run_audio_close();
     present_if_due();
   }
   update_shift();
@@ -785,7 +799,9 @@ void sdl_delay_ms(uint32_t ms) {
 void sdl_speaker(uint16_t hz) {
   std::atomic_ref(sdl.tone_hz).store(hz, std::memory_order_relaxed);
   if (hz != 0 && sdl.audio_device == 0 && !sdl.audio_failed) open_audio();
-  if (sdl.audio_device != 0) SDL_PauseAudioDevice(sdl.audio_device, hz == 0 ? 1 : 0);
+  if (sdl.audio_device == 0) return;
+  SDL_PauseAudioDevice(sdl.audio_device, hz == 0 ? 1 : 0);
+  sdl.audio_close_ms = now_ms() + AUDIO_CLOSE_AFTER_MS;
 }
 
 void sdl_video_mode(uint8_t mode) {

@@ -9,12 +9,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifdef __SANITIZE_ADDRESS__
@@ -127,6 +130,24 @@ void plot(int x, int y, uint8_t colour) {
   vga_write(uint16_t(y * 80 + x / 8), uint8_t(0x80 >> (x % 8)));
 }
 
+// What fn writes to the standard error stream.
+std::string stderr_of(const std::function<void()>& fn) {
+  std::fflush(stderr);
+  std::FILE* capture = std::tmpfile();
+  if (capture == nullptr) return "(no temporary file)";
+  const int saved = dup(2);
+  dup2(fileno(capture), 2);
+  fn();
+  std::fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  std::string text;
+  std::rewind(capture);
+  for (int c = std::fgetc(capture); c != EOF; c = std::fgetc(capture)) text += char(c);
+  std::fclose(capture);
+  return text;
+}
+
 // What the window shows at (x, y) as 0xRRGGBB, from its renderer or, without
 // one, from its surface; 1 when it cannot be read.
 uint32_t shown_pixel(SDL_Window* window, int x, int y) {
@@ -180,6 +201,12 @@ class SdlHostTest : public testing::Test {
     xdo("mousedown 1");
     xdo("mouseup 1");
     ASSERT_TRUE(poll_until([] { return SDL_GetRelativeMouseMode() == SDL_TRUE; }));
+  }
+
+  void close_window() {
+    sdl_host_close();
+    opened_ = false;
+    reset_program_state();
   }
 
   bool opened_ = false;
@@ -402,10 +429,7 @@ TEST_F(SdlHostTest, frame_shows_the_planes_in_the_vga_palette_letterboxed) {
     EXPECT_EQ(shown_pixel(window, 179, 110), 0x000000u);
     EXPECT_EQ(shown_pixel(window, 819, 589), 0x5555FFu);
     EXPECT_EQ(shown_pixel(window, 820, 590), 0x000000u);
-
-    sdl_host_close();
-    opened_ = false;
-    reset_program_state();
+    close_window();
   }
 }
 
@@ -451,14 +475,91 @@ TEST_F(SdlHostTest, shell_runs_with_the_window_hidden) {
   rmdir(dir);
 }
 
-TEST_F(SdlHostTest, speaker_without_an_audio_device_is_silent) {
-  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+// Without a sound device the tone is silent and nothing is printed: with no
+// driver at all, and with SDL's own choice on a machine without ALSA devices
+// (the sound servers pointed nowhere).
+TEST_F(SdlHostTest, speaker_without_an_audio_device_is_silent_and_quiet) {
+  const char* const drivers[] = {"no-such-driver", nullptr};  // null: SDL_AUDIODRIVER unset
+  for (const char* driver : drivers) {
+    SCOPED_TRACE(driver != nullptr ? driver : "SDL_AUDIODRIVER unset");
+    if (driver != nullptr) {
+      setenv("SDL_AUDIODRIVER", driver, 1);
+    } else if (access("/dev/snd", F_OK) == 0) {
+      continue;  // this machine has sound devices
+    } else {
+      unsetenv("SDL_AUDIODRIVER");
+      setenv("PULSE_SERVER", "unix:/nonexistent", 1);
+      setenv("PIPEWIRE_REMOTE", "/nonexistent", 1);
+    }
+    open_window();
+    const std::string said = stderr_of([] {
+      speaker_on(440);
+      timer_delay_ms(20);
+      speaker_off();
+    });
+    EXPECT_EQ(said, "");
+    xdo("key x");
+    EXPECT_EQ(read_keys(1), std::vector<uint16_t>{0x2D78}) << "the program went on";
+    close_window();
+    unsetenv("PULSE_SERVER");
+    unsetenv("PIPEWIRE_REMOTE");
+  }
+}
+
+// An open audio device keeps SDL's threads waking, so it is open only from a
+// tone until the host next goes idle.
+TEST_F(SdlHostTest, audio_device_is_open_only_around_tones) {
   open_window();
-  speaker_on(440);
-  timer_delay_ms(20);
-  speaker_off();
-  xdo("key x");
-  EXPECT_EQ(read_keys(1), std::vector<uint16_t>{0x2D78}) << "the program went on";
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "open before any tone";
+  for (int tone = 0; tone < 2; ++tone) {
+    speaker_on(440);
+    timer_delay_ms(20);
+    EXPECT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "closed during tone " << tone;
+    speaker_off();
+    EXPECT_TRUE(poll_until([] { return SDL_WasInit(SDL_INIT_AUDIO) == 0; }))
+        << "open after tone " << tone;
+  }
+}
+
+// With nothing to do, the program's polls sleep until something happens, not
+// on a clock: its loop stops going round until a key wakes it.
+TEST_F(SdlHostTest, idle_polls_sleep_until_an_event) {
+  open_window();
+  std::atomic<int> polls{0};
+  std::atomic<bool> done{false};
+  bool slept = false;
+  bool key_woke = true;
+  std::thread watcher([&] {
+    using std::chrono::steady_clock;
+    constexpr auto STILL = std::chrono::milliseconds(300);
+    const auto end = steady_clock::now() + WAIT_LIMIT;
+    int seen = polls;
+    auto since = steady_clock::now();
+    while (!slept && steady_clock::now() < end) {
+      usleep(10000);
+      if (polls != seen) {
+        seen = polls;
+        since = steady_clock::now();
+      }
+      slept = steady_clock::now() - since >= STILL;
+    }
+    xdo("key x");
+    const auto woken = steady_clock::now() + WAIT_LIMIT;
+    while (!done && steady_clock::now() < woken) usleep(10000);
+    if (!done) {
+      key_woke = false;
+      wake_host();
+    }
+  });
+  while (!bios_kbd_available()) {
+    bios_kbd_shift_state();
+    ++polls;
+  }
+  done = true;
+  watcher.join();
+  EXPECT_TRUE(slept) << "the polls went on without an event";
+  EXPECT_TRUE(key_woke);
+  EXPECT_EQ(bios_kbd_read(), 0x2D78);
 }
 
 // Closing the window asks in a box of its own while the font has changes, and
@@ -513,6 +614,65 @@ TEST_F(SdlHostTest, closing_asks_only_while_changed_and_only_quit_ends_the_proce
     ASSERT_TRUE(WIFEXITED(status)) << what;
     EXPECT_EQ(WEXITSTATUS(status), c.status) << what;
   }
+}
+
+// Without a display pixor says that it cannot open a window and ends with 1,
+// rather than running unseen in a driver that shows nothing; such a driver
+// is used only when SDL_VIDEODRIVER names it.
+TEST(SdlHostWithoutDisplay, says_it_cannot_open_a_window_and_ends_with_1) {
+  struct Case {
+    const char* video_driver;  // null: SDL_VIDEODRIVER unset
+    bool ends;
+  };
+  const Case cases[] = {{nullptr, true}, {"offscreen", false}};
+  char dir[] = "/tmp/pixor_no_display_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string log = std::string(dir) + "/log";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.video_driver != nullptr ? c.video_driver : "SDL_VIDEODRIVER unset");
+    const pid_t child = fork();
+    if (child == 0) {
+      if (chdir(dir) != 0 || std::freopen(log.c_str(), "w", stderr) == nullptr) _exit(126);
+      dup2(2, 1);
+      for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "PIXOR_SCRIPT", "PIXOR_TRACE"}) unsetenv(name);
+      if (c.video_driver != nullptr) {
+        setenv("SDL_VIDEODRIVER", c.video_driver, 1);
+      } else {
+        unsetenv("SDL_VIDEODRIVER");
+      }
+      setenv("SDL_AUDIODRIVER", "dummy", 1);
+      const char* lsan = std::getenv("LSAN_OPTIONS");
+      setenv("LSAN_OPTIONS", (std::string(lsan != nullptr ? lsan : "") + ":detect_leaks=0").c_str(), 1);
+      execl(PIXOR_BINARY, "pixor", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    ASSERT_GT(child, 0);
+    // A run that goes on is stopped after a second; one that ends does so at once.
+    const auto end = std::chrono::steady_clock::now() + (c.ends ? WAIT_LIMIT : std::chrono::seconds(1));
+    int status = 0;
+    pid_t ended = 0;
+    while ((ended = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < end) {
+      usleep(10000);
+    }
+    if (ended == 0) {
+      kill(child, SIGKILL);
+      waitpid(child, nullptr, 0);
+    }
+    std::ifstream in(log);
+    const std::string said((std::istreambuf_iterator<char>(in)), {});
+    if (!c.ends) {
+      EXPECT_EQ(ended, 0) << "ended with the driver asked for\n" << said;
+      continue;
+    }
+    ASSERT_EQ(ended, child) << "still running";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const size_t at = said.find("pixor: cannot open a window: ");
+    ASSERT_NE(at, std::string::npos) << said;
+    EXPECT_GT(said.find('\n', at), at + 29) << "no reason given: " << said;
+  }
+  std::remove(log.c_str());
+  rmdir(dir);
 }
 
 }  // namespace
