@@ -130,6 +130,12 @@ void plot(int x, int y, uint8_t colour) {
   vga_write(uint16_t(y * 80 + x / 8), uint8_t(0x80 >> (x % 8)));
 }
 
+// Writes bits into the planes of the mask at a byte of video memory.
+void poke(int y, int x_byte, uint8_t planes, uint8_t bits) {
+  vga_outw(VGA_SEQ_PORT, uint16_t(planes << 8 | SEQ_MAP_MASK));
+  vga_write(uint16_t(y * 80 + x_byte), bits);
+}
+
 // What fn writes to the standard error stream.
 std::string stderr_of(const std::function<void()>& fn) {
   std::fflush(stderr);
@@ -165,6 +171,46 @@ uint32_t shown_pixel(SDL_Window* window, int x, int y) {
     return 1;
   }
   return rgb & 0xFFFFFF;
+}
+
+// Whether the window shows exactly the planes' picture, centred at the largest
+// whole scale; checks two corners of each VGA pixel's square.
+testing::AssertionResult shows_the_planes(SDL_Window* window) {
+  int w = 0;
+  int h = 0;
+  std::vector<uint32_t> shown;
+  if (SDL_Renderer* renderer = SDL_GetRenderer(window)) {
+    SDL_GetRendererOutputSize(renderer, &w, &h);
+    shown.resize(size_t(w) * h);
+    if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGB888, shown.data(), w * 4) != 0) {
+      return testing::AssertionFailure() << "unreadable: " << SDL_GetError();
+    }
+  } else {
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (surface == nullptr) return testing::AssertionFailure() << "no surface";
+    w = surface->w;
+    h = surface->h;
+    shown.resize(size_t(w) * h);
+    SDL_ConvertPixels(w, h, surface->format->format, surface->pixels, surface->pitch,
+                      SDL_PIXELFORMAT_RGB888, shown.data(), w * 4);
+  }
+  const int scale = std::min(w / vga_width(), h / vga_height());
+  if (scale < 1) return testing::AssertionFailure() << "a window of " << w << " x " << h;
+  const int left = (w - vga_width() * scale) / 2;
+  const int top = (h - vga_height() * scale) / 2;
+  for (int y = 0; y < vga_height(); ++y) {
+    for (int x = 0; x < vga_width(); ++x) {
+      const uint32_t want = vga_palette_rgb[vga_pixel(x, y)];
+      for (int corner = 0; corner < scale; corner += std::max(1, scale - 1)) {
+        const size_t at = size_t(top + y * scale + corner) * w + size_t(left + x * scale + corner);
+        if ((shown[at] & 0xFFFFFF) != want) {
+          return testing::AssertionFailure() << "pixel (" << x << ", " << y << ") shows "
+                                             << std::hex << shown[at] << ", not " << want;
+        }
+      }
+    }
+  }
+  return testing::AssertionSuccess();
 }
 
 class SdlHostTest : public testing::Test {
@@ -429,6 +475,53 @@ TEST_F(SdlHostTest, frame_shows_the_planes_in_the_vga_palette_letterboxed) {
     EXPECT_EQ(shown_pixel(window, 179, 110), 0x000000u);
     EXPECT_EQ(shown_pixel(window, 819, 589), 0x5555FFu);
     EXPECT_EQ(shown_pixel(window, 820, 590), 0x000000u);
+    close_window();
+  }
+}
+
+// A frame converts and sends only the rows that changed since the one before;
+// after each change the window still shows exactly the planes, by either way
+// of drawing.
+TEST_F(SdlHostTest, frames_of_changed_rows_show_the_whole_picture) {
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Step steps[] = {
+      {"the first and the last row", [] {
+         poke(0, 0, 0x0C, 0x81);
+         poke(479, 79, 0x09, 0xFF);
+       }},
+      {"a run across 64-row words", [] {
+         for (int y = 60; y <= 130; ++y) poke(y, 10, 0x0F, uint8_t(y));
+       }},
+      {"rows far apart, of several colours", [] {
+         poke(5, 3, 0x02, 0xF0);
+         poke(200, 40, 0x0E, 0x3C);
+         poke(478, 70, 0x05, 0x0F);
+       }},
+      {"a byte changed and put back, beside a change", [] {
+         poke(300, 20, 0x0F, 0xAA);
+         poke(300, 20, 0x0F, 0x00);
+         poke(301, 20, 0x04, 0x18);
+       }},
+      {"every row", [] {
+         for (int y = 0; y < 480; ++y) poke(y, y % 80, 0x0F, 0x55);
+       }},
+      {"a resized window", [this] { xdo("windowsize " + window_ + " 1000 700"); }},
+      {"a pixel after the resize", [] { poke(240, 40, 0x0B, 0x01); }},
+  };
+  for (const char* driver : {"", "software"}) {
+    SCOPED_TRACE(std::string("SDL_RENDER_DRIVER=") + driver);
+    setenv("SDL_RENDER_DRIVER", driver, 1);
+    open_window();
+    SDL_Window* window = SDL_GetKeyboardFocus();
+    ASSERT_NE(window, nullptr);
+    for (const Step& step : steps) {
+      step.change();
+      EXPECT_TRUE(poll_until([&] { return bool(shows_the_planes(window)); })) << step.what;
+      EXPECT_TRUE(shows_the_planes(window)) << step.what;
+    }
     close_window();
   }
 }
