@@ -444,9 +444,37 @@ int border_rects(const SDL_Rect& shown, int out_w, int out_h, SDL_Rect (&borders
   return count;
 }
 
-// The whole picture through the renderer, which keeps nothing between frames.
-void present_by_renderer() {
-  SDL_UpdateTexture(sdl.texture, nullptr, frame_rgb, sdl.picture_w_px * int(sizeof frame_rgb[0]));
+// Runs of changed rows, each as a rectangle of the picture; runs are at least
+// a row apart, so a frame has at most every other row's worth of them.
+constexpr int MAX_ROW_RUNS = (VGA_MAX_ROWS + 1) / 2;
+struct RowRuns {
+  SDL_Rect rect[MAX_ROW_RUNS];
+  int count = 0;
+};
+
+// Converts the rows that changed since the last frame into frame_rgb, which
+// so always holds the whole picture (a mode set changes every row).
+RowRuns convert_changed_rows() {
+  RowRuns runs;
+  const VgaRows changed = vga_take_changed_rows();
+  int first = 0;
+  int count = 0;
+  while (runs.count < MAX_ROW_RUNS && vga_next_row_run(changed, first, count)) {
+    vga_to_rgb_rows(frame_rgb, first, count);
+    runs.rect[runs.count++] = {0, first, sdl.picture_w_px, count};
+    first += count;
+  }
+  return runs;
+}
+
+// The changed rows into the texture, then the whole picture through the
+// renderer, which keeps nothing between frames.
+void present_by_renderer(const RowRuns& runs) {
+  for (int i = 0; i < runs.count; ++i) {
+    const SDL_Rect& run = runs.rect[i];
+    SDL_UpdateTexture(sdl.texture, &run, frame_rgb + run.y * sdl.picture_w_px,
+                      sdl.picture_w_px * int(sizeof frame_rgb[0]));
+  }
   int out_w = 0;
   int out_h = 0;
   SDL_GetRendererOutputSize(sdl.renderer, &out_w, &out_h);
@@ -459,9 +487,10 @@ void present_by_renderer() {
   SDL_RenderPresent(sdl.renderer);
 }
 
-// The picture scaled into the window's surface, which keeps what was drawn,
-// so that only the rows given need drawing and sending to the screen.
-void present_on_surface(bool whole) {
+// The picture scaled into the window's surface, which keeps what was drawn:
+// only the changed rows are scaled and sent to the screen, unless the whole
+// window needs drawing.
+void present_on_surface(const RowRuns& runs, bool whole) {
   SDL_Surface* out = SDL_GetWindowSurface(sdl.window);
   if (out == nullptr) return;
   const SDL_Rect shown = place_picture(out->w, out->h);
@@ -470,23 +499,26 @@ void present_on_surface(bool whole) {
     SDL_Rect borders[4];
     const int count = border_rects(shown, out->w, out->h, borders);
     SDL_FillRects(out, borders, count, SDL_MapRGB(out->format, 0, 0, 0));
-  }
-  SDL_Rect from = {0, 0, sdl.picture_w_px, sdl.picture_h_px};
-  SDL_Rect to = {shown.x, shown.y + from.y * scale, shown.w, from.h * scale};
-  SDL_BlitScaled(sdl.picture, &from, out, &to);
-  if (whole) {
+    SDL_Rect to = shown;
+    SDL_BlitScaled(sdl.picture, nullptr, out, &to);
     SDL_UpdateWindowSurface(sdl.window);
-  } else {
-    SDL_UpdateWindowSurfaceRects(sdl.window, &to, 1);
+    return;
   }
+  SDL_Rect sent[MAX_ROW_RUNS];
+  for (int i = 0; i < runs.count; ++i) {
+    const SDL_Rect& run = runs.rect[i];
+    sent[i] = {shown.x, shown.y + run.y * scale, shown.w, run.h * scale};
+    SDL_BlitScaled(sdl.picture, &run, out, &sent[i]);
+  }
+  if (runs.count > 0) SDL_UpdateWindowSurfaceRects(sdl.window, sent, runs.count);
 }
 
 void present() {
-  vga_to_rgb(frame_rgb);
+  const RowRuns runs = convert_changed_rows();
   if (sdl.renderer != nullptr) {
-    present_by_renderer();
+    present_by_renderer(runs);
   } else {
-    present_on_surface(sdl.frame_stale);
+    present_on_surface(runs, sdl.frame_stale);
   }
   sdl.shown_generation = vga_generation();
   sdl.frame_stale = false;
