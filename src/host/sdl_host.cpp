@@ -749,7 +749,9 @@ bool choose_renderer() {
     sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_ACCELERATED);
     if (sdl.renderer != nullptr && !drawn_by_cpu(sdl.renderer)) return true;
     if (sdl.renderer != nullptr) {
-      // A new window, since the old one keeps OpenGL loaded.
+      // A new window without OpenGL. Mesa keeps what the probe loaded (its
+      // threads and memory) to the end of the run, which only happens where
+      // a GPU is there but this display cannot use it (Xvfb, remote X).
       SDL_DestroyRenderer(sdl.renderer);
       SDL_DestroyWindow(sdl.window);
       sdl.renderer = nullptr;
