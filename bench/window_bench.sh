@@ -97,7 +97,7 @@ probe="$work/window_probe"
 gcc -std=c11 -O2 -Wall -Wextra -o "$probe" "$here/bench/window_probe.c" -lXdamage -lXfixes -lXtst \
   -lX11
 
-Xvfb -displayfd 5 -nolisten tcp -s 0 -br -screen 0 1280x1024x24 5>"$work/display" 2>"$work/xvfb.log" &
+Xvfb -displayfd 5 -nolisten tcp -noreset -s 0 -br -screen 0 1280x1024x24 5>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq 100); do
   [[ "$(cat "$work/display")" =~ ^[0-9]+$ ]] && break

@@ -1,6 +1,8 @@
 // Starts and stops Xvfb for the tests that open real windows, and runs xdotool
 // against it. Xvfb picks a free display itself (-displayfd), so tests that run
-// at the same time never collide.
+// at the same time never collide, and it never resets (-noreset): a server
+// resets when its last client leaves, and a window opened during the reset
+// finds no display.
 #include "support/xvfb.h"
 
 #include <poll.h>
@@ -15,7 +17,8 @@ pid_t xvfb_start(const std::vector<std::string>& extra_args, std::string& displa
   int fds[2];
   if (pipe(fds) != 0) return -1;
   const std::string fd = std::to_string(fds[1]);
-  std::vector<const char*> argv = {"Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp"};
+  std::vector<const char*> argv = {"Xvfb",      "-displayfd", fd.c_str(),
+                                   "-nolisten", "tcp",        "-noreset"};
   for (const std::string& a : extra_args) argv.push_back(a.c_str());
   for (const char* a : {"-screen", "0", "1280x1024x24"}) argv.push_back(a);
   argv.push_back(nullptr);
