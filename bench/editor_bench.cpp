@@ -118,8 +118,7 @@ BENCHMARK(frame_after_a_dot);
 
 // The cursor, and with it the pointer, stepping one dot to the right and back.
 void frame_after_a_pointer_step(benchmark::State& state) {
-  frame_of_changed_rows(state,
-                        [](int i) { cursor_move_to(static_cast<int16_t>(10 + i % 2), 10); });
+  frame_of_changed_rows(state, [](int i) { cursor_move_to(static_cast<int16_t>(10 + i % 2), 10); });
 }
 BENCHMARK(frame_after_a_pointer_step);
 

@@ -32,7 +32,8 @@ void start_screen() {
   vga_reset();
   display_reset_state();
   gr_init();
-  for (int16_t y = 0; y < 480; y += 10) gr_fill_box(0, y, 639, static_cast<int16_t>(y + 4), y % 16, 0);
+  for (int16_t y = 0; y < 480; y += 10)
+    gr_fill_box(0, y, 639, static_cast<int16_t>(y + 4), y % 16, 0);
 }
 
 void BM_gr_clear_screen(benchmark::State& state) {
@@ -128,7 +129,8 @@ void BM_vga_to_rgb_over_memcpy(benchmark::State& state) {
   const double n = static_cast<double>(state.iterations());
   state.counters["rgb_us"] = std::chrono::duration<double, std::micro>(convert).count() / n;
   state.counters["memcpy_us"] = std::chrono::duration<double, std::micro>(copy).count() / n;
-  state.counters["ratio"] = static_cast<double>(convert.count()) / static_cast<double>(copy.count());
+  state.counters["ratio"] =
+      static_cast<double>(convert.count()) / static_cast<double>(copy.count());
 }
 BENCHMARK(BM_vga_to_rgb_over_memcpy);
 

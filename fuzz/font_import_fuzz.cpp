@@ -48,7 +48,9 @@ Bytes write_bdf(const GlyphSet& g) { return bdf_write(g, "fuzz"); }
 Bytes write_sheet(const GlyphSet& g) { return sheet_write(g, 1); }
 Problem read_c_source(const Bytes& data, GlyphSet& out) { return c_source_read(data, -1, out); }
 Bytes write_c_source(const GlyphSet& g) { return c_header_write(g, "fuzz", false); }
-Problem read_c64(const Bytes& data, GlyphSet& out) { return c64_read(data, C64_SET_LOWER_UPPER, out); }
+Problem read_c64(const Bytes& data, GlyphSet& out) {
+  return c64_read(data, C64_SET_LOWER_UPPER, out);
+}
 Bytes write_c64(const GlyphSet& g) { return c64_write(g, C64_NO_LOAD_ADDRESS); }
 
 }  // namespace
@@ -66,12 +68,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   GlyphSet g;
   if (psf_read(bytes, g).empty()) round_trip(g, psf2_write, psf_read, 0, 255);
   if (bdf_read(bytes, g).empty()) round_trip(g, write_bdf, bdf_read, 0, 255);
-  if (sheet_read(bytes, g).empty()) round_trip(g, write_sheet, sheet_read, SHEET_FIRST, SHEET_FIRST + 95);
+  if (sheet_read(bytes, g).empty())
+    round_trip(g, write_sheet, sheet_read, SHEET_FIRST, SHEET_FIRST + 95);
   if (text_read(bytes, g).empty()) round_trip(g, text_write, text_read, 0, 255);
   if (raw_size_ok(bytes.size()) && raw_read(bytes, -1, g).empty()) {
     round_trip(g, raw1024_write, read_raw, 0, 127);
   }
-  if (c_source_read(bytes, -1, g).empty()) round_trip(g, write_c_source, read_c_source, PIXOR_FIRST, PIXOR_LAST);
+  if (c_source_read(bytes, -1, g).empty())
+    round_trip(g, write_c_source, read_c_source, PIXOR_FIRST, PIXOR_LAST);
   if (atari_read(bytes, g).empty()) round_trip(g, atari_write, atari_read, 0, 127);
   if (c64_read(bytes, C64_SET_LOWER_UPPER, g).empty()) round_trip(g, write_c64, read_c64, 0, 255);
   if (glyphs_from_pixor(bytes, g).empty() && glyphs_to_pixor(g) != bytes) std::abort();

@@ -33,12 +33,12 @@ static constexpr char USER_CFG_DIR[] = "pixor";
 static constexpr char HOME_CONFIG_DIR[] = ".config";
 static constexpr int USER_CFG_PATH_BYTES = 1024;
 static constexpr char UNKNOWN_KEYWORD_FORMAT[] = "Unknown keyword : %s\n";
-static constexpr uint32_t NUMBER_WRAP = 0x10000;  // numbers are 16-bit, as on DOS
-static constexpr char UTF8_BOM[] = "\xEF\xBB\xBF";   // editors may put it before the first keyword
+static constexpr uint32_t NUMBER_WRAP = 0x10000;    // numbers are 16-bit, as on DOS
+static constexpr char UTF8_BOM[] = "\xEF\xBB\xBF";  // editors may put it before the first keyword
 static constexpr size_t UTF8_BOM_BYTES = sizeof UTF8_BOM - 1;
 static constexpr unsigned char DEL = 0x7F;
-static constexpr unsigned char CARET_FLIP = 0x40;       // ^A is 0x01, ^? is DEL
-static constexpr unsigned char UTF8_C1_LEAD = 0xC2;     // C2 80 to C2 9F are the C1 controls
+static constexpr unsigned char CARET_FLIP = 0x40;    // ^A is 0x01, ^? is DEL
+static constexpr unsigned char UTF8_C1_LEAD = 0xC2;  // C2 80 to C2 9F are the C1 controls
 static constexpr unsigned char C1_FIRST = 0x80;
 static constexpr unsigned char C1_LAST = 0x9F;
 // Each byte of a word shows as at most two characters (^X, or M-^X for a two-byte C1 control).
@@ -85,7 +85,8 @@ static int16_t cfg_to_number(const char* word) {
   bool negative = false;
   if (*p == '+' || *p == '-') negative = (*p++ == '-');
   uint32_t value = 0;
-  for (; *p >= '0' && *p <= '9'; ++p) value = (value * 10 + static_cast<uint32_t>(*p - '0')) % NUMBER_WRAP;
+  for (; *p >= '0' && *p <= '9'; ++p)
+    value = (value * 10 + static_cast<uint32_t>(*p - '0')) % NUMBER_WRAP;
   if (negative) value = (NUMBER_WRAP - value) % NUMBER_WRAP;
   return static_cast<int16_t>(static_cast<uint16_t>(value));
 }
@@ -123,8 +124,8 @@ static bool user_config_path(char* path, int bytes) {
     length = std::snprintf(path, static_cast<size_t>(bytes), "%s/%s/%s", xdg, USER_CFG_DIR,
                            CFG_FILE_NAME);
   } else if (home != nullptr && home[0] != '\0') {
-    length = std::snprintf(path, static_cast<size_t>(bytes), "%s/%s/%s/%s", home,
-                           HOME_CONFIG_DIR, USER_CFG_DIR, CFG_FILE_NAME);
+    length = std::snprintf(path, static_cast<size_t>(bytes), "%s/%s/%s/%s", home, HOME_CONFIG_DIR,
+                           USER_CFG_DIR, CFG_FILE_NAME);
   } else {
     return false;
   }
@@ -158,15 +159,9 @@ int16_t load_config() {
         if (cfg_next_token(after, number) != nullptr) set_mouse_speed(cfg_to_number(number));
         break;
       }
-      case KEYWORD_NOBEEP:
-        no_beep = 1;
-        break;
-      case KEYWORD_RB_DOT_OFF:
-        rb_dot_off = 1;
-        break;
-      case KEYWORD_EXTRAS:
-        extras = 1;
-        break;
+      case KEYWORD_NOBEEP: no_beep = 1; break;
+      case KEYWORD_RB_DOT_OFF: rb_dot_off = 1; break;
+      case KEYWORD_EXTRAS: extras = 1; break;
       default: {
         char shown[SHOWN_WORD_BYTES];
         show_word(word, shown);

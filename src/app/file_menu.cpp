@@ -49,7 +49,8 @@ static constexpr char NO_SHELL_MESSAGE[] = "No shell in the browser.";
 static constexpr int MESSAGE_BYTES = sizeof OVERWRITE_FORMAT - sizeof "%s" + FILE_NAME_BYTES;
 
 static void upcase(char* text) {
-  for (char* p = text; *p != '\0'; ++p) *p = static_cast<char>(upper_case(static_cast<uint8_t>(*p)));
+  for (char* p = text; *p != '\0'; ++p)
+    *p = static_cast<char>(upper_case(static_cast<uint8_t>(*p)));
 }
 
 // Formats a message about file_name and shows it with "Hit [Enter].".
@@ -97,15 +98,12 @@ int16_t file_load() {
   }
   upcase(file_name);
   switch (font_file_read(file_name)) {
-    case FontFileResult::ok:
-      return 1;
+    case FontFileResult::ok: return 1;
     case FontFileResult::not_opened:
       history_drop();
       show_file_error(NOT_OPENED_FORMAT);
       return 0;
-    default:
-      show_file_error(READ_ERROR_FORMAT);
-      return 0;
+    default: show_file_error(READ_ERROR_FORMAT); return 0;
   }
 }
 
@@ -148,14 +146,9 @@ int16_t file_save() {
     if (ask_yes_no(question) == 0) return 0;
   }
   switch (font_file_write(file_name)) {
-    case FontFileResult::ok:
-      return 1;
-    case FontFileResult::not_created:
-      show_file_error(OPEN_ERROR_FORMAT);
-      return 0;
-    default:
-      show_file_error(WRITE_ERROR_FORMAT);
-      return 0;
+    case FontFileResult::ok: return 1;
+    case FontFileResult::not_created: show_file_error(OPEN_ERROR_FORMAT); return 0;
+    default: show_file_error(WRITE_ERROR_FORMAT); return 0;
   }
 }
 
@@ -196,9 +189,7 @@ static bool run_command(InputCode code, uint16_t& leave, int16_t& result) {
     case 'S':
       if (file_save() != 0) document_mark_clean();
       return true;
-    case 'M':
-      shell_to_dos();
-      return true;
+    case 'M': shell_to_dos(); return true;
     case 'Q':
       if (ask_about_font(QUIT_QUESTION, CHANGED_QUIT_QUESTION) != 0) result = 1;
       leave = 1;
@@ -215,11 +206,8 @@ static bool run_command(InputCode code, uint16_t& leave, int16_t& result) {
         history_end();
       }
       return true;
-    case KEY_ESC:
-      leave = 1;
-      return true;
-    default:
-      return false;
+    case KEY_ESC: leave = 1; return true;
+    default: return false;
   }
 }
 

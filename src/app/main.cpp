@@ -88,23 +88,12 @@ static void draw_main_bar() {
 // The main menu's extra keys; false for any other code.
 static bool run_extra_command(InputCode code) {
   switch (code) {
-    case 'U':
-      history_undo();
-      return true;
-    case 'Y':
-      history_redo();
-      return true;
-    case 'G':
-      cursor_go_to_character();
-      return true;
-    case 'T':
-      sample_edit();
-      return true;
-    case '?':
-      help_show();
-      return true;
-    default:
-      return false;
+    case 'U': history_undo(); return true;
+    case 'Y': history_redo(); return true;
+    case 'G': cursor_go_to_character(); return true;
+    case 'T': sample_edit(); return true;
+    case '?': help_show(); return true;
+    default: return false;
   }
 }
 
@@ -112,22 +101,12 @@ static bool run_extra_command(InputCode code) {
 static bool run_command(InputCode code, uint16_t& quit) {
   if (extras && run_extra_command(code)) return true;
   switch (code) {
-    case 'F':
-      quit = static_cast<uint16_t>(file_menu());
-      return true;
-    case 'D':
-      dot_mode();
-      return true;
-    case 'E':
-      edit_menu();
-      return true;
-    case 'O':
-      option_menu();
-      return true;
-    case KEY_ESC:
-      return true;
-    default:
-      return false;
+    case 'F': quit = static_cast<uint16_t>(file_menu()); return true;
+    case 'D': dot_mode(); return true;
+    case 'E': edit_menu(); return true;
+    case 'O': option_menu(); return true;
+    case KEY_ESC: return true;
+    default: return false;
   }
 }
 
@@ -161,9 +140,9 @@ int pixor_main(int argc, char** argv) {
       redraw = 0;
     }
     if (main_menu_observer != nullptr) main_menu_observer();
-    const InputCode code =
-        extras ? menu_read_command(EXTRAS_ITEM_COUNT, EXTRAS_ITEMS, EXTRAS_HOTKEYS)
-               : menu_read_command(MAIN_ITEM_COUNT, MAIN_ITEMS, MAIN_HOTKEYS);
+    const InputCode code = extras
+                               ? menu_read_command(EXTRAS_ITEM_COUNT, EXTRAS_ITEMS, EXTRAS_HOTKEYS)
+                               : menu_read_command(MAIN_ITEM_COUNT, MAIN_ITEMS, MAIN_HOTKEYS);
     if (is_motion(code)) {
       cursor_move_by_motion(code);
       continue;

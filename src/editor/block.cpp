@@ -201,19 +201,14 @@ static int16_t select_block() {
     }
     switch (upper_case(code)) {
       case KEY_ENTER:
-      case KEY_END_SELECTION:
-        toggle_selection_frame();
-        return 1;
-      case KEY_ESC:
-        block_frame_hide();
-        return 0;
+      case KEY_END_SELECTION: toggle_selection_frame(); return 1;
+      case KEY_ESC: block_frame_hide(); return 0;
       case KEY_WHOLE_GLYPHS:
         if (!extras) break;
         toggle_selection_frame();
         select_whole_glyphs();
         return 1;
-      default:
-        break;
+      default: break;
     }
   }
 }
@@ -257,10 +252,9 @@ static void block_limit_cursor() {
 }
 
 static void draw_place_frame(int16_t dx, int16_t dy) {
-  const Rect placed = {static_cast<int16_t>(block_rect.x0 + dx),
-                       static_cast<int16_t>(block_rect.y0 + dy),
-                       static_cast<int16_t>(block_rect.x1 + dx),
-                       static_cast<int16_t>(block_rect.y1 + dy)};
+  const Rect placed = {
+      static_cast<int16_t>(block_rect.x0 + dx), static_cast<int16_t>(block_rect.y0 + dy),
+      static_cast<int16_t>(block_rect.x1 + dx), static_cast<int16_t>(block_rect.y1 + dy)};
   draw_block_frame(placed);
 }
 
@@ -300,7 +294,8 @@ static void block_rotate() {
   }
   uint8_t* next = scratch;
   for (int16_t y = block_rect.y0; y <= block_rect.y1; ++y) {
-    for (int16_t x = block_rect.x0; x <= block_rect.x1; ++x) *next++ = canvas[y * CANVAS_STRIDE + x];
+    for (int16_t x = block_rect.x0; x <= block_rect.x1; ++x)
+      *next++ = canvas[y * CANVAS_STRIDE + x];
   }
   pointer_hide();
   for (int16_t j = 0; j < size; ++j) {
@@ -332,11 +327,11 @@ static void transfer_dots(TransferMode mode) {
   const int16_t top = static_cast<int16_t>(r.y0 + place_offset_y);
   next = scratch;
   for (int16_t j = 0; j < h; ++j) {
-    const int16_t ty = static_cast<int16_t>(mode == TransferMode::v_mirror ? top + h - 1 - j
-                                                                           : top + j);
+    const int16_t ty =
+        static_cast<int16_t>(mode == TransferMode::v_mirror ? top + h - 1 - j : top + j);
     for (int16_t i = 0; i < w; ++i) {
-      const int16_t tx = static_cast<int16_t>(mode == TransferMode::h_mirror ? left + w - 1 - i
-                                                                             : left + i);
+      const int16_t tx =
+          static_cast<int16_t>(mode == TransferMode::h_mirror ? left + w - 1 - i : left + i);
       write_dot(tx, ty, *next++);
     }
   }
@@ -382,8 +377,7 @@ static void block_transfer(TransferMode mode) {
         toggle_place_frame();
         done = true;
         break;
-      default:
-        break;
+      default: break;
     }
   }
 

@@ -72,18 +72,13 @@ static bool cursor_moved_from(const DragDot& last) {
 // The extra keys of Dot mode; false for any other code.
 static bool extra_key(InputCode code) {
   switch (code) {
-    case 'U':
-      history_undo();
-      return true;
-    case 'Y':
-      history_redo();
-      return true;
+    case 'U': history_undo(); return true;
+    case 'Y': history_redo(); return true;
     case 'G':
       cursor_go_to_character();
       show_dot_bar();
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -102,12 +97,8 @@ int16_t dot_mode() {
     code = upper_case(code);
     if (extras && extra_key(code)) continue;
     switch (code) {
-      case 'Z':
-        mark_cursor_dot(true);
-        break;
-      case 'X':
-        mark_cursor_dot(false);
-        break;
+      case 'Z': mark_cursor_dot(true); break;
+      case 'X': mark_cursor_dot(false); break;
       case KEY_ENTER:
         if (left_down) {
           draw_drag = true;
@@ -143,8 +134,7 @@ int16_t dot_mode() {
           }
         }
         break;
-      default:
-        break;
+      default: break;
     }
     // A key's dot is a step of its own; a drag's step lasts until its release.
     if (!draw_drag && !erase_drag) history_end();

@@ -195,9 +195,7 @@ void cursor_set_bounds(int16_t x0, int16_t y0, int16_t x1, int16_t y1) {
   cursor_bounds.y1 = y1 > max_y ? max_y : y1;
 }
 
-void cursor_reset_bounds() {
-  cursor_bounds = {0, 0, CANVAS_WIDTH, CANVAS_HEIGHT};
-}
+void cursor_reset_bounds() { cursor_bounds = {0, 0, CANVAS_WIDTH, CANVAS_HEIGHT}; }
 
 int16_t cursor_home() {
   cursor_x = 0;

@@ -11,8 +11,8 @@
 uint8_t font_data[FONT_BYTES] = {};
 uint8_t* canvas = nullptr;
 
-static constexpr int GLYPH_ROWS = GLYPH_HEIGHT;    // pixel rows of a glyph, one byte each
-static constexpr int GLYPH_COLUMNS = GLYPH_WIDTH;  // pixels across a glyph, one bit each
+static constexpr int GLYPH_ROWS = GLYPH_HEIGHT;              // pixel rows of a glyph, one byte each
+static constexpr int GLYPH_COLUMNS = GLYPH_WIDTH;            // pixels across a glyph, one bit each
 static constexpr int CELL_COLUMN_MASK = CANVAS_CELLS_X - 1;  // glyph number -> cell column
 static constexpr int CELL_ROW_SHIFT = 4;                     // glyph number -> cell row
 static_assert(1 << CELL_ROW_SHIFT == CANVAS_CELLS_X);

@@ -40,7 +40,9 @@ void display_reset_state() {
   bk_color = BK_START;
 }
 
-void bios_set_mode(uint16_t mode) { bios_video_set_mode(static_cast<uint8_t>(mode & BIOS_MODE_MASK)); }
+void bios_set_mode(uint16_t mode) {
+  bios_video_set_mode(static_cast<uint8_t>(mode & BIOS_MODE_MASK));
+}
 
 uint8_t bios_get_mode() { return bios_video_get_mode(); }
 

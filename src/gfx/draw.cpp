@@ -17,9 +17,7 @@ constexpr int DASH_PERIOD_SHORT = 2;
 
 uint16_t row_offset(int16_t y) { return static_cast<uint16_t>(y * bytes_per_line); }
 
-uint16_t pixel_offset(int16_t x, int16_t y) {
-  return static_cast<uint16_t>(row_offset(y) + x / 8);
-}
+uint16_t pixel_offset(int16_t x, int16_t y) { return static_cast<uint16_t>(row_offset(y) + x / 8); }
 
 // Moves a coordinate of P0 onto an edge: the other coordinate grows by the share of
 // the segment's run that lies between P0 and the edge. The product is wider than 32

@@ -10,15 +10,15 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdarg>
 #include <charconv>
+#include <climits>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <climits>
 
 #include "app/main.h"
 #include "host/png_shot.h"
@@ -87,12 +87,9 @@ static const char* failure_message(ScriptRead failure, const char* reason) {
 
 static void on_poll() {
   switch (script_step(run, take_shot)) {
-    case ScriptStep::input:
-      return;
-    case ScriptStep::ended:
-      end_run(EXIT_SCRIPT_ENDED, "pixor: script ended\n");
-    case ScriptStep::failed:
-      end_run(EXIT_BAD_SETUP, failure_message(run.failure, run.error));
+    case ScriptStep::input: return;
+    case ScriptStep::ended: end_run(EXIT_SCRIPT_ENDED, "pixor: script ended\n");
+    case ScriptStep::failed: end_run(EXIT_BAD_SETUP, failure_message(run.failure, run.error));
   }
 }
 
@@ -130,8 +127,8 @@ static int on_run_shell() {
 }
 
 // The program's document has no window title to go to, and leaves the trace as it was.
-static constexpr HostOps headless_ops = {on_poll,      on_delay, on_speaker, on_video_mode,
-                                         on_run_shell, nullptr};
+static constexpr HostOps headless_ops = {on_poll,       on_delay,     on_speaker,
+                                         on_video_mode, on_run_shell, nullptr};
 
 static void install() {
   clock_ms = 0;
@@ -213,8 +210,8 @@ int headless_host_run(int argc, char** argv) {
   script_run_reset(run);
   script_read_file(run.reader, script_fd);
   char error[SCRIPT_ERROR_BYTES];
-  const ScriptRead checked =
-      S_ISREG(file_status.st_mode) ? check_whole(error, sizeof error) : check_first(error, sizeof error);
+  const ScriptRead checked = S_ISREG(file_status.st_mode) ? check_whole(error, sizeof error)
+                                                          : check_first(error, sizeof error);
   if (checked != ScriptRead::end) {
     std::fputs(failure_message(checked, error), stderr);
     headless_stop();

@@ -93,9 +93,12 @@ static bool parse_modifier(std::string_view s, uint8_t& bits) {
 }
 
 static bool parse_button(std::string_view s, int& button) {
-  if (same_letters(s, "left")) button = 0;
-  else if (same_letters(s, "right")) button = 1;
-  else return false;
+  if (same_letters(s, "left"))
+    button = 0;
+  else if (same_letters(s, "right"))
+    button = 1;
+  else
+    return false;
   return true;
 }
 

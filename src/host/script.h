@@ -40,7 +40,7 @@ struct ScriptLine {
 // Reads the lines of a script from a file descriptor or from text in memory.
 // Blank lines, comments and nomouse lines are taken in passing.
 struct ScriptReader {
-  int fd = -1;                 // the file read, or -1 for text
+  int fd = -1;  // the file read, or -1 for text
   const char* text_start = nullptr;
   size_t text_length = 0;
   const char* text = nullptr;  // the text not yet read
@@ -83,10 +83,10 @@ bool script_is_input(ScriptOp op);
 // Where a run of a script stands between two polls.
 struct ScriptRun {
   ScriptReader reader;
-  ScriptLine line;            // the line being applied
-  bool have_line = false;     // line holds a line not yet used up
-  size_t typed = 0;           // characters of a type line already applied
-  uint64_t idled = 0;         // polls of an idle line already spent
+  ScriptLine line;         // the line being applied
+  bool have_line = false;  // line holds a line not yet used up
+  size_t typed = 0;        // characters of a type line already applied
+  uint64_t idled = 0;      // polls of an idle line already spent
   bool half_clicked = false;
   uint8_t held = 0;           // shift bits held by hold lines
   uint64_t inputs_total = 0;  // input lines in the script, when it was read whole first

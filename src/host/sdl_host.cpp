@@ -128,9 +128,11 @@ uint8_t set1_scan_code(SDL_Scancode key) {
                                       0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
   if (key >= SDL_SCANCODE_A && key <= SDL_SCANCODE_Z) return letters[key - SDL_SCANCODE_A];
   if (key >= SDL_SCANCODE_1 && key <= SDL_SCANCODE_0) return uint8_t(0x02 + (key - SDL_SCANCODE_1));
-  if (key >= SDL_SCANCODE_F1 && key <= SDL_SCANCODE_F10) return uint8_t(0x3B + (key - SDL_SCANCODE_F1));
+  if (key >= SDL_SCANCODE_F1 && key <= SDL_SCANCODE_F10)
+    return uint8_t(0x3B + (key - SDL_SCANCODE_F1));
   switch (key) {
-    case SDL_SCANCODE_RETURN: case SDL_SCANCODE_KP_ENTER: return 0x1C;
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER: return 0x1C;
     case SDL_SCANCODE_ESCAPE: return 0x01;
     case SDL_SCANCODE_BACKSPACE: return 0x0E;
     case SDL_SCANCODE_TAB: return 0x0F;
@@ -139,35 +141,48 @@ uint8_t set1_scan_code(SDL_Scancode key) {
     case SDL_SCANCODE_EQUALS: return 0x0D;
     case SDL_SCANCODE_LEFTBRACKET: return 0x1A;
     case SDL_SCANCODE_RIGHTBRACKET: return 0x1B;
-    case SDL_SCANCODE_BACKSLASH: case SDL_SCANCODE_NONUSHASH: return 0x2B;
+    case SDL_SCANCODE_BACKSLASH:
+    case SDL_SCANCODE_NONUSHASH: return 0x2B;
     case SDL_SCANCODE_SEMICOLON: return 0x27;
     case SDL_SCANCODE_APOSTROPHE: return 0x28;
     case SDL_SCANCODE_GRAVE: return 0x29;
     case SDL_SCANCODE_COMMA: return 0x33;
     case SDL_SCANCODE_PERIOD: return 0x34;
-    case SDL_SCANCODE_SLASH: case SDL_SCANCODE_KP_DIVIDE: return 0x35;
+    case SDL_SCANCODE_SLASH:
+    case SDL_SCANCODE_KP_DIVIDE: return 0x35;
     case SDL_SCANCODE_NONUSBACKSLASH: return 0x56;
     case SDL_SCANCODE_KP_MULTIPLY: return 0x37;
     case SDL_SCANCODE_KP_MINUS: return 0x4A;
     case SDL_SCANCODE_KP_PLUS: return 0x4E;
     case SDL_SCANCODE_KP_5: return 0x4C;
-    case SDL_SCANCODE_HOME: case SDL_SCANCODE_KP_7: return 0x47;
-    case SDL_SCANCODE_UP: case SDL_SCANCODE_KP_8: return 0x48;
-    case SDL_SCANCODE_PAGEUP: case SDL_SCANCODE_KP_9: return 0x49;
-    case SDL_SCANCODE_LEFT: case SDL_SCANCODE_KP_4: return 0x4B;
-    case SDL_SCANCODE_RIGHT: case SDL_SCANCODE_KP_6: return 0x4D;
-    case SDL_SCANCODE_END: case SDL_SCANCODE_KP_1: return 0x4F;
-    case SDL_SCANCODE_DOWN: case SDL_SCANCODE_KP_2: return 0x50;
-    case SDL_SCANCODE_PAGEDOWN: case SDL_SCANCODE_KP_3: return 0x51;
-    case SDL_SCANCODE_INSERT: case SDL_SCANCODE_KP_0: return 0x52;
-    case SDL_SCANCODE_DELETE: case SDL_SCANCODE_KP_PERIOD: return 0x53;
+    case SDL_SCANCODE_HOME:
+    case SDL_SCANCODE_KP_7: return 0x47;
+    case SDL_SCANCODE_UP:
+    case SDL_SCANCODE_KP_8: return 0x48;
+    case SDL_SCANCODE_PAGEUP:
+    case SDL_SCANCODE_KP_9: return 0x49;
+    case SDL_SCANCODE_LEFT:
+    case SDL_SCANCODE_KP_4: return 0x4B;
+    case SDL_SCANCODE_RIGHT:
+    case SDL_SCANCODE_KP_6: return 0x4D;
+    case SDL_SCANCODE_END:
+    case SDL_SCANCODE_KP_1: return 0x4F;
+    case SDL_SCANCODE_DOWN:
+    case SDL_SCANCODE_KP_2: return 0x50;
+    case SDL_SCANCODE_PAGEDOWN:
+    case SDL_SCANCODE_KP_3: return 0x51;
+    case SDL_SCANCODE_INSERT:
+    case SDL_SCANCODE_KP_0: return 0x52;
+    case SDL_SCANCODE_DELETE:
+    case SDL_SCANCODE_KP_PERIOD: return 0x53;
     default: return 0;
   }
 }
 
 // The character a keypad key types, 0 for other keys.
 char keypad_char(SDL_Scancode key) {
-  if (key >= SDL_SCANCODE_KP_1 && key <= SDL_SCANCODE_KP_9) return char('1' + (key - SDL_SCANCODE_KP_1));
+  if (key >= SDL_SCANCODE_KP_1 && key <= SDL_SCANCODE_KP_9)
+    return char('1' + (key - SDL_SCANCODE_KP_1));
   switch (key) {
     case SDL_SCANCODE_KP_0: return '0';
     case SDL_SCANCODE_KP_PERIOD: return '.';
@@ -187,7 +202,8 @@ uint16_t keypad_word(SDL_Scancode key, uint16_t mods) {
   const uint8_t scan = set1_scan_code(key);
   const bool operator_key = c == '/' || c == '*' || c == '-' || c == '+';
   const uint16_t typed = uint16_t(scan << 8 | uint8_t(c));
-  if (mods & (KMOD_CTRL | KMOD_ALT)) return operator_key ? KEY_WORD_NONE : key_word(scan, shift_bits(mods));
+  if (mods & (KMOD_CTRL | KMOD_ALT))
+    return operator_key ? KEY_WORD_NONE : key_word(scan, shift_bits(mods));
   if (operator_key) return typed;
   const bool digits = ((mods & KMOD_NUM) != 0) != ((mods & KMOD_SHIFT) != 0);
   return digits ? typed : key_word(scan, shift_bits(mods));
@@ -368,7 +384,12 @@ void ask_quit() {
       {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "Cancel"},
   };
   const SDL_MessageBoxData box = {SDL_MESSAGEBOX_WARNING | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT,
-                                  sdl.window, "Pixor", QUIT_QUESTION, 2, buttons, nullptr};
+                                  sdl.window,
+                                  "Pixor",
+                                  QUIT_QUESTION,
+                                  2,
+                                  buttons,
+                                  nullptr};
   int chosen = 0;
   if (SDL_ShowMessageBox(&box, &chosen) != 0) {
     std::fprintf(stderr, "pixor: cannot ask before quitting: %s\n", SDL_GetError());
@@ -385,11 +406,8 @@ void on_window_event(const SDL_WindowEvent& event) {
       stop_typematic();
       break;
     case SDL_WINDOWEVENT_EXPOSED:
-    case SDL_WINDOWEVENT_SIZE_CHANGED:
-      sdl.frame_stale = true;
-      break;
-    default:
-      break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED: sdl.frame_stale = true; break;
+    default: break;
   }
 }
 
@@ -578,11 +596,12 @@ void fit_picture() {
   sdl.picture_h_px = h;
   if (sdl.renderer != nullptr) {
     if (sdl.texture != nullptr) SDL_DestroyTexture(sdl.texture);
-    sdl.texture = SDL_CreateTexture(sdl.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
+    sdl.texture =
+        SDL_CreateTexture(sdl.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
   } else {
     if (sdl.picture != nullptr) SDL_FreeSurface(sdl.picture);
-    sdl.picture = SDL_CreateRGBSurfaceWithFormatFrom(frame_rgb, w, h, 32, w * int(sizeof frame_rgb[0]),
-                                                     SDL_PIXELFORMAT_RGB888);
+    sdl.picture = SDL_CreateRGBSurfaceWithFormatFrom(
+        frame_rgb, w, h, 32, w * int(sizeof frame_rgb[0]), SDL_PIXELFORMAT_RGB888);
   }
   sdl.frame_stale = true;
   SDL_SetWindowMinimumSize(sdl.window, w, h);
@@ -645,7 +664,8 @@ void open_audio() {
     }
   };
   SDL_AudioSpec have{};
-  sdl.audio_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+  sdl.audio_device =
+      SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
   if (sdl.audio_device == 0) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     sdl.audio_failed = true;
@@ -693,8 +713,9 @@ bool init_video() {
 }
 
 bool create_window() {
-  sdl.window = SDL_CreateWindow("Pixor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, vga_width(),
-                                vga_height(), SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+  sdl.window =
+      SDL_CreateWindow("Pixor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, vga_width(),
+                       vga_height(), SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
   set_title();
   return sdl.window != nullptr;
 }
@@ -720,7 +741,8 @@ bool gpu_present() {
 // or OpenGL through one of Mesa's software rasterizers.
 bool drawn_by_cpu(SDL_Renderer* renderer) {
   SDL_RendererInfo info;
-  if (SDL_GetRendererInfo(renderer, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE) != 0) return true;
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE) != 0)
+    return true;
   if (std::strncmp(info.name, "opengl", 6) != 0) return false;
   constexpr unsigned GL_RENDERER_NAME = 0x1F01;
   using GetString = const unsigned char* (*)(unsigned);

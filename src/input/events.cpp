@@ -102,9 +102,7 @@ static InputCode translate_key(uint16_t key_word) {
       case SCAN_LEFT: return MOTION_LEFT;
       case SCAN_RIGHT: return MOTION_RIGHT;
       case SCAN_DOWN: return MOTION_DOWN;
-      default:
-        arrow_key = 0;
-        return 0;
+      default: arrow_key = 0; return 0;
     }
   }
   if ((al == KEY_BACKSPACE || al == KEY_ENTER) && !ctrl_down) {
@@ -207,9 +205,12 @@ static bool macro_index_valid(int16_t index) { return index >= 0 && index < MACR
 // Codes of the escapes #E, #N and #W; 0 for any other character after #.
 static uint8_t escape_code(char c) {
   switch (c) {
-    case 'E': case 'e': return KEY_ESC;
-    case 'N': case 'n': return KEY_ENTER;
-    case 'W': case 'w': return MACRO_WAIT_CODE;
+    case 'E':
+    case 'e': return KEY_ESC;
+    case 'N':
+    case 'n': return KEY_ENTER;
+    case 'W':
+    case 'w': return MACRO_WAIT_CODE;
     default: return 0;
   }
 }

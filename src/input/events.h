@@ -43,7 +43,7 @@ inline InputCode upper_case(InputCode code) {
 void queue_push(InputCode code);  // dropped when the queue is full
 void macro_clear_all();
 int16_t macro_define(int16_t index, const char* text);  // 1 when stored whole
-void macro_enable(uint16_t on);  // on also empties the queue and ends a wait
+void macro_enable(uint16_t on);                         // on also empties the queue and ends a wait
 void macro_expand(int16_t index);
 
 // The three BIOS keyboard services.

@@ -30,7 +30,8 @@ std::string read_numbers(const std::string& line, const char* keyword, int* valu
   for (int i = 0; i < count; ++i) {
     while (p < end && (*p == ' ' || *p == '\t')) ++p;
     const auto [next, error] = std::from_chars(p, end, values[i]);
-    if (error == std::errc::result_out_of_range) return std::string(keyword) + " has a number out of range";
+    if (error == std::errc::result_out_of_range)
+      return std::string(keyword) + " has a number out of range";
     if (error != std::errc{}) return std::string("bad ") + keyword;
     p = next;
   }
@@ -53,13 +54,16 @@ Problem bdf_read(const std::vector<uint8_t>& data, GlyphSet& out) {
   int encoding = -1, w = 0, h = 0, xoff = 0, yoff = 0, row = 0;
   int first_row = 0, first_col = 0;  // where the glyph's bitmap starts in the box
   uint8_t rows[8] = {};
-  auto at = [&](const std::string& what) { return "line " + std::to_string(line_no) + ": " + what; };
+  auto at = [&](const std::string& what) {
+    return "line " + std::to_string(line_no) + ": " + what;
+  };
   while (std::getline(in, line)) {
     ++line_no;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (in_bitmap) {
       if (starts_with(line, "ENDCHAR")) {
-        if (row != h) return at("bitmap has " + std::to_string(row) + " rows, BBX says " + std::to_string(h));
+        if (row != h)
+          return at("bitmap has " + std::to_string(row) + " rows, BBX says " + std::to_string(h));
         if (encoding >= 0 && encoding <= 0xFF) {
           std::memcpy(out.rows[encoding], rows, 8);
           out.present[encoding] = true;
@@ -92,7 +96,8 @@ Problem bdf_read(const std::vector<uint8_t>& data, GlyphSet& out) {
       if (!bad.empty()) return at(bad);
       box_w = box[0], box_h = box[1], box_x = box[2], box_y = box[3];
       if (box_w != 8 || box_h != 8) {
-        return "glyphs are " + std::to_string(box_w) + " x " + std::to_string(box_h) + ", not 8 x 8";
+        return "glyphs are " + std::to_string(box_w) + " x " + std::to_string(box_h) +
+               ", not 8 x 8";
       }
     } else if (starts_with(line, "STARTCHAR")) {
       if (box_w < 0) return at("STARTCHAR before FONTBOUNDINGBOX");

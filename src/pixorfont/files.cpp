@@ -29,7 +29,9 @@ std::string directory_of(const std::string& path) {
   return path.substr(0, slash);
 }
 
-std::string failure(const char* what, int error) { return std::string(what) + " (" + std::strerror(error) + ")"; }
+std::string failure(const char* what, int error) {
+  return std::string(what) + " (" + std::strerror(error) + ")";
+}
 
 void sync_directory_of(const std::string& path) {
   const int dir = open(directory_of(path).c_str(), O_RDONLY | O_DIRECTORY);
@@ -68,8 +70,8 @@ bool copy_contents(int from, int to) {
 // Gives the new file what the old one had beyond its contents; false when
 // any of it cannot be carried over (another user's file, an attribute the
 // caller may not set).
-bool carry_over(const std::string& old_path, int old_fd, const struct stat& old_st, const std::string& new_path,
-                int new_fd) {
+bool carry_over(const std::string& old_path, int old_fd, const struct stat& old_st,
+                const std::string& new_path, int new_fd) {
   struct stat st;
   if (fstat(new_fd, &st) != 0) return false;
   if ((st.st_uid != old_st.st_uid || st.st_gid != old_st.st_gid) &&
@@ -84,8 +86,8 @@ bool carry_over(const std::string& old_path, int old_fd, const struct stat& old_
 // Writes a new file beside target and renames it into place; with old_fd it
 // first takes the old file's owner, permissions and attributes, and reports
 // through carried_over whether it could (if not, nothing was written).
-Problem write_beside(const std::string& target, const std::vector<uint8_t>& bytes, bool replace, int old_fd,
-                     const struct stat* old_st, bool& carried_over) {
+Problem write_beside(const std::string& target, const std::vector<uint8_t>& bytes, bool replace,
+                     int old_fd, const struct stat* old_st, bool& carried_over) {
   std::string temp = target + ".XXXXXX";
   const int fd = mkstemp(temp.data());
   if (fd < 0) return failure("cannot be created", errno);
@@ -115,8 +117,9 @@ Problem write_beside(const std::string& target, const std::vector<uint8_t>& byte
     return failure("cannot be written", error);
   }
   // Without --force the rename must not replace a file that appeared meanwhile.
-  const int renamed = replace ? rename(temp.c_str(), target.c_str())
-                              : renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
+  const int renamed =
+      replace ? rename(temp.c_str(), target.c_str())
+              : renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
   if (renamed != 0) {
     error = errno;
     unlink(temp.c_str());
@@ -133,7 +136,8 @@ Problem write_beside(const std::string& target, const std::vector<uint8_t>& byte
 Problem write_in_place(const std::string& target, int fd, const std::vector<uint8_t>& bytes) {
   std::string copy = target + ".pixorfont-old-XXXXXX";
   const int copy_fd = mkstemp(copy.data());
-  if (copy_fd < 0) return failure("cannot be written safely: no room for a copy of the old file", errno);
+  if (copy_fd < 0)
+    return failure("cannot be written safely: no room for a copy of the old file", errno);
   if (!copy_contents(fd, copy_fd)) {
     const int error = errno;
     close(copy_fd);
@@ -141,8 +145,8 @@ Problem write_in_place(const std::string& target, int fd, const std::vector<uint
     return failure("cannot be written safely: the old file cannot be copied", error);
   }
   sync_directory_of(copy);
-  const bool ok = write_all_at(fd, bytes.data(), bytes.size(), 0) && ftruncate(fd, off_t(bytes.size())) == 0 &&
-                  fsync(fd) == 0;
+  const bool ok = write_all_at(fd, bytes.data(), bytes.size(), 0) &&
+                  ftruncate(fd, off_t(bytes.size())) == 0 && fsync(fd) == 0;
   const int error = errno;
   const bool whole = ok || copy_contents(copy_fd, fd);
   close(copy_fd);
@@ -184,7 +188,8 @@ Problem file_read_all(const std::string& path, std::vector<uint8_t>& out) {
 Problem file_write_new(const std::string& path, const std::vector<uint8_t>& bytes, bool replace) {
   bool carried_over = true;
   struct stat st;
-  if (lstat(path.c_str(), &st) != 0) return write_beside(path, bytes, replace, -1, nullptr, carried_over);
+  if (lstat(path.c_str(), &st) != 0)
+    return write_beside(path, bytes, replace, -1, nullptr, carried_over);
   if (!replace) return "exists (use --force to replace it)";
   // Replacing a symbolic link replaces the file it points to and keeps the link.
   std::string target = path;

@@ -29,10 +29,14 @@ uint32_t utf8_next(const uint8_t* text, size_t size, size_t& pos) {
   if (lead < 0x80) return lead;
   int extra = 0;
   uint32_t cp = 0, least = 0;
-  if ((lead & 0xE0) == 0xC0) extra = 1, cp = lead & 0x1F, least = 0x80;
-  else if ((lead & 0xF0) == 0xE0) extra = 2, cp = lead & 0x0F, least = 0x800;
-  else if ((lead & 0xF8) == 0xF0) extra = 3, cp = lead & 0x07, least = 0x10000;
-  else return UTF8_BAD;
+  if ((lead & 0xE0) == 0xC0)
+    extra = 1, cp = lead & 0x1F, least = 0x80;
+  else if ((lead & 0xF0) == 0xE0)
+    extra = 2, cp = lead & 0x0F, least = 0x800;
+  else if ((lead & 0xF8) == 0xF0)
+    extra = 3, cp = lead & 0x07, least = 0x10000;
+  else
+    return UTF8_BAD;
   for (int k = 0; k < extra; ++k) {
     if (pos >= size || (text[pos] & 0xC0) != 0x80) return UTF8_BAD;
     cp = cp << 6 | (text[pos++] & 0x3F);

@@ -11,7 +11,7 @@ inline constexpr int PIXOR_LAST = 0x7E;
 inline constexpr size_t PIXOR_FONT_BYTES = (PIXOR_LAST - PIXOR_FIRST + 1) * 8;  // 752
 
 struct GlyphSet {
-  uint8_t rows[256][8] = {};   // row 0 at the top, bit 7 the leftmost pixel
+  uint8_t rows[256][8] = {};  // row 0 at the top, bit 7 the leftmost pixel
   bool present[256] = {};
 };
 

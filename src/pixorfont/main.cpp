@@ -38,12 +38,15 @@ const char* const USAGE =
     "                                     for 768 bytes and 0 otherwise by default); --format\n"
     "                                     atari or c64 reads those machines' fonts, c or raw\n"
     "                                     reads the file as that\n"
-    "  export IN.fnt OUT --format F       write the font as F: psf2, bdf, raw1024, png (a sheet of\n"
-    "         [--scale N] [--lsb]         16 x 6 cells, code 0x20 top left), c (a C header), text,\n"
+    "  export IN.fnt OUT --format F       write the font as F: psf2, bdf, raw1024, png (a sheet "
+    "of\n"
+    "         [--scale N] [--lsb]         16 x 6 cells, code 0x20 top left), c (a C header), "
+    "text,\n"
     "         [--load-address HEX]        atari (an Atari 8-bit font) or c64 (a Commodore 64 set)\n"
     "  render IN.fnt TEXT OUT.png         set TEXT in the font (\\n starts a new line)\n"
     "         [--scale N]\n"
-    "  show IN.fnt CHAR                   draw one glyph in the terminal (CHAR or a code like 0x41)\n"
+    "  show IN.fnt CHAR                   draw one glyph in the terminal (CHAR or a code like "
+    "0x41)\n"
     "\n"
     "Options:\n"
     "  --force      replace an existing output file\n"
@@ -90,8 +93,10 @@ bool parse_number(const char* text, long low, long high, int& out) {
 
 // A 16-bit address in hex, with or without a 0x or $ in front.
 bool parse_address(const char* text, long& out) {
-  if (text[0] == '$') ++text;
-  else if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text += 2;
+  if (text[0] == '$')
+    ++text;
+  else if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+    text += 2;
   if (!std::isxdigit(static_cast<unsigned char>(text[0]))) return false;
   char* end = nullptr;
   const long value = std::strtol(text, &end, 16);
@@ -115,10 +120,12 @@ std::string parse(int argc, char** argv, Options& o) {
       o.format = v;
     } else if (a == "--scale") {
       const char* v = value();
-      if (v == nullptr || !parse_number(v, 1, MAX_SCALE, o.scale)) return "--scale takes a number from 1 to 64";
+      if (v == nullptr || !parse_number(v, 1, MAX_SCALE, o.scale))
+        return "--scale takes a number from 1 to 64";
     } else if (a == "--first") {
       const char* v = value();
-      if (v == nullptr || !parse_number(v, 0, 0xFF, o.first)) return "--first takes a code from 0 to 255 (0x00 to 0xFF)";
+      if (v == nullptr || !parse_number(v, 0, 0xFF, o.first))
+        return "--first takes a code from 0 to 255 (0x00 to 0xFF)";
     } else if (a == "--lsb") {
       o.lsb = true;
     } else if (a == "--set") {
@@ -126,7 +133,8 @@ std::string parse(int argc, char** argv, Options& o) {
       if (v == nullptr || !parse_number(v, 1, 2, o.set)) return "--set takes 1 or 2";
     } else if (a == "--load-address") {
       const char* v = value();
-      if (v == nullptr || !parse_address(v, o.load_address)) return "--load-address takes a hex address, 0 to FFFF";
+      if (v == nullptr || !parse_address(v, o.load_address))
+        return "--load-address takes a hex address, 0 to FFFF";
     } else if (a.size() > 1 && a[0] == '-' && a != "-") {
       return "unknown option " + a;
     } else {
@@ -157,7 +165,8 @@ std::string input_format(const std::vector<uint8_t>& data) {
   return "";
 }
 
-Problem import_as(const std::string& format, const std::vector<uint8_t>& data, const Options& o, GlyphSet& glyphs) {
+Problem import_as(const std::string& format, const std::vector<uint8_t>& data, const Options& o,
+                  GlyphSet& glyphs) {
   if (format == "psf") return psf_read(data, glyphs);
   if (format == "bdf") return bdf_read(data, glyphs);
   if (format == "png") return sheet_read(data, glyphs);
@@ -167,14 +176,17 @@ Problem import_as(const std::string& format, const std::vector<uint8_t>& data, c
   if (format == "c") return c_source_read(data, o.first, glyphs);
   if (format == "pixor") return glyphs_from_pixor(data, glyphs);
   if (format == "raw") return raw_read(data, o.first, glyphs);
-  return "not a font pixorfont can read (PSF, BDF, PNG sheet, text form, C source, raw 8 x 8 glyphs)";
+  return "not a font pixorfont can read (PSF, BDF, PNG sheet, text form, C source, raw 8 x 8 "
+         "glyphs)";
 }
 
 // A Pixor font is bare glyph rows, so its first bytes may happen to look like
 // another format's signature: 752 bytes that no other reader takes are one.
-Problem import_any(const std::string& format, const std::vector<uint8_t>& data, const Options& o, GlyphSet& glyphs) {
+Problem import_any(const std::string& format, const std::vector<uint8_t>& data, const Options& o,
+                   GlyphSet& glyphs) {
   const Problem p = import_as(format, data, o, glyphs);
-  if (!p.empty() && o.format.empty() && data.size() == PIXOR_FONT_BYTES) return glyphs_from_pixor(data, glyphs);
+  if (!p.empty() && o.format.empty() && data.size() == PIXOR_FONT_BYTES)
+    return glyphs_from_pixor(data, glyphs);
   return p;
 }
 
@@ -184,28 +196,34 @@ int run_import(const Options& o) {
   const std::string& out = o.words[2];
   const std::string& f = o.format;
   if (!f.empty() && f != "atari" && f != "c64" && f != "c" && f != "raw") {
-    return usage_error("import --format takes atari, c64, c or raw; other formats are known by their contents");
+    return usage_error(
+        "import --format takes atari, c64, c or raw; other formats are known by their contents");
   }
   std::vector<uint8_t> data;
   Problem p = file_read_all(in, data);
   if (!p.empty()) return file_error(in, p);
   const std::string format = f.empty() ? input_format(data) : f;
   if ((o.lsb || o.first >= 0) && !format.empty() && format != "raw" && format != "c") {
-    return usage_error(std::string(o.lsb ? "--lsb" : "--first") + " goes with raw files and C sources");
+    return usage_error(std::string(o.lsb ? "--lsb" : "--first") +
+                       " goes with raw files and C sources");
   }
-  if (o.set && !format.empty() && format != "c64") return usage_error("--set goes with Commodore 64 character sets");
+  if (o.set && !format.empty() && format != "c64")
+    return usage_error("--set goes with Commodore 64 character sets");
   GlyphSet glyphs;
   p = import_any(format, data, o, glyphs);
   if (!p.empty()) return file_error(in, p);
   if (o.lsb) glyphs_mirror(glyphs);
   int missing = 0;
   for (int code = PIXOR_FIRST; code <= PIXOR_LAST; ++code) missing += !glyphs.present[code];
-  if (missing == PIXOR_LAST - PIXOR_FIRST + 1) return file_error(in, "has no glyph for any of the characters 0x21 to 0x7E");
+  if (missing == PIXOR_LAST - PIXOR_FIRST + 1)
+    return file_error(in, "has no glyph for any of the characters 0x21 to 0x7E");
   p = file_write_new(out, glyphs_to_pixor(glyphs), o.force);
   if (!p.empty()) return file_error(out, p);
   if (missing > 0) {
-    std::fprintf(stderr, "pixorfont: %s: %d of the characters 0x21 to 0x7E have no glyph and were left blank\n",
-                 in.c_str(), missing);
+    std::fprintf(
+        stderr,
+        "pixorfont: %s: %d of the characters 0x21 to 0x7E have no glyph and were left blank\n",
+        in.c_str(), missing);
   }
   return 0;
 }
@@ -227,31 +245,42 @@ std::string identifier(const std::string& path) {
 
 int run_export(const Options& o) {
   if (o.words.size() != 3) return usage_error("export takes IN.fnt and OUT");
-  if (o.format.empty()) return usage_error("export needs --format psf2, bdf, raw1024, png, c, text, atari or c64");
+  if (o.format.empty())
+    return usage_error("export needs --format psf2, bdf, raw1024, png, c, text, atari or c64");
   const std::string& in = o.words[1];
   const std::string& out = o.words[2];
   std::vector<uint8_t> bytes;
   GlyphSet glyphs;
   const std::string& f = o.format;
-  if (f != "psf2" && f != "bdf" && f != "raw1024" && f != "png" && f != "c" && f != "text" && f != "atari" &&
-      f != "c64") {
+  if (f != "psf2" && f != "bdf" && f != "raw1024" && f != "png" && f != "c" && f != "text" &&
+      f != "atari" && f != "c64") {
     return usage_error("unknown format '" + f + "' (psf2, bdf, raw1024, png, c, text, atari, c64)");
   }
   if (o.scale != 0 && f != "png") return usage_error("--scale goes with --format png");
-  if (o.lsb && f != "raw1024" && f != "c") return usage_error("--lsb goes with --format raw1024 and c");
-  if (o.load_address != C64_NO_LOAD_ADDRESS && f != "c64") return usage_error("--load-address goes with --format c64");
+  if (o.lsb && f != "raw1024" && f != "c")
+    return usage_error("--lsb goes with --format raw1024 and c");
+  if (o.load_address != C64_NO_LOAD_ADDRESS && f != "c64")
+    return usage_error("--load-address goes with --format c64");
   if (o.set) return usage_error("--set chooses the set to import; c64 exports are set 2");
   Problem p = read_font(in, glyphs);
   if (!p.empty()) return file_error(in, p);
   if (o.lsb) glyphs_mirror(glyphs);
-  if (f == "psf2") bytes = psf2_write(glyphs);
-  else if (f == "bdf") bytes = bdf_write(glyphs, base_name(in));
-  else if (f == "raw1024") bytes = raw1024_write(glyphs);
-  else if (f == "png") bytes = sheet_write(glyphs, o.scale ? o.scale : 1);
-  else if (f == "c") bytes = c_header_write(glyphs, identifier(in), o.lsb);
-  else if (f == "atari") bytes = atari_write(glyphs);
-  else if (f == "c64") bytes = c64_write(glyphs, o.load_address);
-  else bytes = text_write(glyphs);
+  if (f == "psf2")
+    bytes = psf2_write(glyphs);
+  else if (f == "bdf")
+    bytes = bdf_write(glyphs, base_name(in));
+  else if (f == "raw1024")
+    bytes = raw1024_write(glyphs);
+  else if (f == "png")
+    bytes = sheet_write(glyphs, o.scale ? o.scale : 1);
+  else if (f == "c")
+    bytes = c_header_write(glyphs, identifier(in), o.lsb);
+  else if (f == "atari")
+    bytes = atari_write(glyphs);
+  else if (f == "c64")
+    bytes = c64_write(glyphs, o.load_address);
+  else
+    bytes = text_write(glyphs);
   if (bytes.empty()) return file_error(out, "could not be encoded");
   p = file_write_new(out, bytes, o.force);
   if (!p.empty()) return file_error(out, p);
@@ -290,7 +319,8 @@ void warn_without_glyph(const GlyphSet& glyphs, const std::u32string& text) {
   if (missing.empty()) return;
   std::string names;
   for (char32_t c : missing) names += (names.empty() ? "" : ", ") + character_name(c);
-  std::fprintf(stderr, "pixorfont: no glyph for %s in a Pixor font (it has 0x21 to 0x7E); drawn blank\n",
+  std::fprintf(stderr,
+               "pixorfont: no glyph for %s in a Pixor font (it has 0x21 to 0x7E); drawn blank\n",
                names.c_str());
 }
 
@@ -299,7 +329,8 @@ int run_render(const Options& o) {
   const std::string& in = o.words[1];
   const std::string& out = o.words[3];
   std::u32string text;
-  if (!utf8_decode(unescape_newlines(o.words[2]), text)) return usage_error("TEXT is not valid UTF-8");
+  if (!utf8_decode(unescape_newlines(o.words[2]), text))
+    return usage_error("TEXT is not valid UTF-8");
   GlyphSet glyphs;
   Problem p = read_font(in, glyphs);
   if (!p.empty()) return file_error(in, p);

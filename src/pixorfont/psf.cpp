@@ -57,8 +57,10 @@ Problem read_psf1(const std::vector<uint8_t>& data, GlyphSet& out) {
       const uint16_t value = uint16_t(data[pos] | data[pos + 1] << 8);
       pos += 2;
       if (value == PSF1_SEPARATOR) break;
-      if (value == PSF1_STARTSEQ) in_sequence = true;
-      else if (!in_sequence) take_glyph(glyphs + i * 8, value, out);
+      if (value == PSF1_STARTSEQ)
+        in_sequence = true;
+      else if (!in_sequence)
+        take_glyph(glyphs + i * 8, value, out);
     }
   }
   return {};
@@ -90,8 +92,15 @@ Problem read_psf2(const std::vector<uint8_t>& data, GlyphSet& out) {
     for (;;) {
       if (pos >= data.size()) return "truncated PSF 2 Unicode table";
       const uint8_t byte = data[pos];
-      if (byte == PSF2_SEPARATOR) { ++pos; break; }
-      if (byte == PSF2_STARTSEQ) { ++pos; in_sequence = true; continue; }
+      if (byte == PSF2_SEPARATOR) {
+        ++pos;
+        break;
+      }
+      if (byte == PSF2_STARTSEQ) {
+        ++pos;
+        in_sequence = true;
+        continue;
+      }
       const size_t at = pos;
       const uint32_t cp = utf8_next(data.data(), data.size(), pos);
       if (cp == UTF8_BAD) {

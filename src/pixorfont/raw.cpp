@@ -4,7 +4,9 @@
 
 #include <cstring>
 
-bool raw_size_ok(size_t size) { return size == 768 || size == 1024 || size == 2048 || size == 4096; }
+bool raw_size_ok(size_t size) {
+  return size == 768 || size == 1024 || size == 2048 || size == 4096;
+}
 
 Problem raw_read(const std::vector<uint8_t>& data, int first, GlyphSet& out) {
   if (!raw_size_ok(data.size())) {

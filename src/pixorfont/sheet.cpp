@@ -27,17 +27,20 @@ std::vector<uint8_t> encode_grey(const std::vector<uint8_t>& pixels, int width, 
   png_alloc_size_t size = 0;
   if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr)) return {};
   std::vector<uint8_t> out(size);
-  if (!png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), 0, nullptr)) return {};
+  if (!png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), 0, nullptr))
+    return {};
   out.resize(size);
   return out;
 }
 
-void draw_glyph(std::vector<uint8_t>& pixels, int width, const uint8_t rows[8], int x0, int y0, int scale) {
+void draw_glyph(std::vector<uint8_t>& pixels, int width, const uint8_t rows[8], int x0, int y0,
+                int scale) {
   for (int r = 0; r < 8; ++r) {
     for (int c = 0; c < 8; ++c) {
       if (!(rows[r] & (0x80 >> c))) continue;
       for (int dy = 0; dy < scale; ++dy) {
-        std::memset(&pixels[size_t(y0 + r * scale + dy) * width + x0 + c * scale], INK, size_t(scale));
+        std::memset(&pixels[size_t(y0 + r * scale + dy) * width + x0 + c * scale], INK,
+                    size_t(scale));
       }
     }
   }
@@ -64,8 +67,9 @@ Problem sheet_read(const std::vector<uint8_t>& data, GlyphSet& out) {
   if (scale < 1 || scale > png_uint_32(SHEET_MAX_SCALE) || width != scale * SHEET_COLUMNS * 8 ||
       height != scale * SHEET_ROWS * 8) {
     png_image_free(&image);
-    return "a font sheet is 128 x 48 pixels times a whole scale from 1 to " + std::to_string(SHEET_MAX_SCALE) +
-           ", not " + std::to_string(width) + " x " + std::to_string(height);
+    return "a font sheet is 128 x 48 pixels times a whole scale from 1 to " +
+           std::to_string(SHEET_MAX_SCALE) + ", not " + std::to_string(width) + " x " +
+           std::to_string(height);
   }
   std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
   if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
@@ -94,7 +98,8 @@ Problem sheet_read(const std::vector<uint8_t>& data, GlyphSet& out) {
       for (int c = 0; c < 8; ++c) farthest = std::max(farthest, distance(sample(cell, r, c)));
     }
   }
-  if (farthest <= SHEET_NOISE) return "the sheet has no ink: every pixel is the colour of its background";
+  if (farthest <= SHEET_NOISE)
+    return "the sheet has no ink: every pixel is the colour of its background";
   out = GlyphSet{};
   for (int cell = 0; cell < SHEET_COLUMNS * SHEET_ROWS; ++cell) {
     const int code = SHEET_FIRST + cell;
@@ -122,7 +127,8 @@ std::vector<uint8_t> sheet_write(const GlyphSet& glyphs, int scale) {
   return encode_grey(pixels, width, height);
 }
 
-Problem render_write(const GlyphSet& glyphs, const std::u32string& text, int scale, std::vector<uint8_t>& png) {
+Problem render_write(const GlyphSet& glyphs, const std::u32string& text, int scale,
+                     std::vector<uint8_t>& png) {
   size_t lines = 1, longest = 0, current = 0;
   for (char32_t c : text) {
     if (c == U'\n') {
@@ -133,10 +139,12 @@ Problem render_write(const GlyphSet& glyphs, const std::u32string& text, int sca
     }
   }
   // Checked before allocating: the text and the scale give the picture's size.
-  const size_t width = std::max<size_t>(longest, 1) * 8 * size_t(scale), height = lines * 8 * size_t(scale);
-  if (width > RENDER_MAX_PIXELS || height > RENDER_MAX_PIXELS || width * height > RENDER_MAX_PIXELS) {
-    return "would be " + std::to_string(width) + " x " + std::to_string(height) + " pixels, more than the " +
-           std::to_string(RENDER_MAX_PIXELS) + " pixorfont draws";
+  const size_t width = std::max<size_t>(longest, 1) * 8 * size_t(scale),
+               height = lines * 8 * size_t(scale);
+  if (width > RENDER_MAX_PIXELS || height > RENDER_MAX_PIXELS ||
+      width * height > RENDER_MAX_PIXELS) {
+    return "would be " + std::to_string(width) + " x " + std::to_string(height) +
+           " pixels, more than the " + std::to_string(RENDER_MAX_PIXELS) + " pixorfont draws";
   }
   std::vector<uint8_t> pixels(width * height, PAPER);
   int column = 0, line = 0;

@@ -6,7 +6,7 @@
 inline constexpr int SHEET_COLUMNS = 16;
 inline constexpr int SHEET_ROWS = 6;
 inline constexpr int SHEET_FIRST = 0x20;
-inline constexpr int SHEET_MAX_SCALE = 64;                  // of sheets read and of any picture written
+inline constexpr int SHEET_MAX_SCALE = 64;  // of sheets read and of any picture written
 inline constexpr size_t RENDER_MAX_PIXELS = size_t{1} << 26;  // 64 MB of grey
 
 bool png_is(const std::vector<uint8_t>& data);
@@ -18,4 +18,5 @@ Problem sheet_read(const std::vector<uint8_t>& data, GlyphSet& out);
 std::vector<uint8_t> sheet_write(const GlyphSet& glyphs, int scale);
 // One line of text per line of the string, characters without a glyph blank;
 // refuses a picture above RENDER_MAX_PIXELS.
-Problem render_write(const GlyphSet& glyphs, const std::u32string& text, int scale, std::vector<uint8_t>& png);
+Problem render_write(const GlyphSet& glyphs, const std::u32string& text, int scale,
+                     std::vector<uint8_t>& png);

@@ -11,9 +11,12 @@ namespace {
 
 std::string code_label(int code) {
   char label[32];
-  if (code == '\'' || code == '\\') std::snprintf(label, sizeof label, "0x%02X '\\%c'", code, code);
-  else if (code > 0x20 && code < 0x7F) std::snprintf(label, sizeof label, "0x%02X '%c'", code, code);
-  else std::snprintf(label, sizeof label, "0x%02X", code);
+  if (code == '\'' || code == '\\')
+    std::snprintf(label, sizeof label, "0x%02X '\\%c'", code, code);
+  else if (code > 0x20 && code < 0x7F)
+    std::snprintf(label, sizeof label, "0x%02X '%c'", code, code);
+  else
+    std::snprintf(label, sizeof label, "0x%02X", code);
   return label;
 }
 
@@ -28,7 +31,9 @@ Problem text_read(const std::vector<uint8_t>& data, GlyphSet& out) {
   std::istringstream in(std::string(data.begin(), data.end()));
   std::string line;
   int line_no = 0, code = -1, row = 8;
-  auto at = [&](const std::string& what) { return "line " + std::to_string(line_no) + ": " + what; };
+  auto at = [&](const std::string& what) {
+    return "line " + std::to_string(line_no) + ": " + what;
+  };
   while (std::getline(in, line)) {
     ++line_no;
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -39,8 +44,9 @@ Problem text_read(const std::vector<uint8_t>& data, GlyphSet& out) {
       unsigned value = 0;
       const char* const end = line.c_str() + line.size();
       const bool prefixed = line.size() > 2 && line[0] == '0' && (line[1] == 'x' || line[1] == 'X');
-      const auto [next, error] = prefixed ? std::from_chars(line.c_str() + 2, end, value, 16)
-                                          : std::from_chars_result{line.c_str(), std::errc::invalid_argument};
+      const auto [next, error] =
+          prefixed ? std::from_chars(line.c_str() + 2, end, value, 16)
+                   : std::from_chars_result{line.c_str(), std::errc::invalid_argument};
       if (error == std::errc::result_out_of_range || (error == std::errc{} && value > 0xFF)) {
         return at("code " + line.substr(0, size_t(next - line.c_str())) + " is above 0xFF");
       }
@@ -53,8 +59,10 @@ Problem text_read(const std::vector<uint8_t>& data, GlyphSet& out) {
     if (line.size() != 8) return at("a glyph row is 8 characters of '.' and '#'");
     uint8_t bits = 0;
     for (int c = 0; c < 8; ++c) {
-      if (line[c] == '#') bits |= uint8_t(0x80 >> c);
-      else if (line[c] != '.') return at("a glyph row is 8 characters of '.' and '#'");
+      if (line[c] == '#')
+        bits |= uint8_t(0x80 >> c);
+      else if (line[c] != '.')
+        return at("a glyph row is 8 characters of '.' and '#'");
     }
     out.rows[code][row++] = bits;
     if (row == 8) out.present[code] = true;
@@ -77,15 +85,19 @@ std::vector<uint8_t> text_write(const GlyphSet& glyphs) {
   return std::vector<uint8_t>(s.begin(), s.end());
 }
 
-std::vector<uint8_t> c_header_write(const GlyphSet& glyphs, const std::string& name, bool lsb_left) {
-  std::string s = "/* 8 x 8 font, characters 0x21 to 0x7E, 8 bytes per glyph from the top row;\n"
-                  "   the " + std::string(lsb_left ? "least" : "most") + " significant bit is the leftmost pixel. */\n";
+std::vector<uint8_t> c_header_write(const GlyphSet& glyphs, const std::string& name,
+                                    bool lsb_left) {
+  std::string s =
+      "/* 8 x 8 font, characters 0x21 to 0x7E, 8 bytes per glyph from the top row;\n"
+      "   the " +
+      std::string(lsb_left ? "least" : "most") + " significant bit is the leftmost pixel. */\n";
   s += "static const unsigned char " + name + "[94][8] = {\n";
   char line[96];
   for (int code = PIXOR_FIRST; code <= PIXOR_LAST; ++code) {
     const uint8_t* r = glyphs.rows[code];
-    std::snprintf(line, sizeof line, "    {0x%02X, 0x%02X, 0x%02X, 0x%02X, 0x%02X, 0x%02X, 0x%02X, 0x%02X},",
-                  r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7]);
+    std::snprintf(line, sizeof line,
+                  "    {0x%02X, 0x%02X, 0x%02X, 0x%02X, 0x%02X, 0x%02X, 0x%02X, 0x%02X},", r[0],
+                  r[1], r[2], r[3], r[4], r[5], r[6], r[7]);
     s += std::string(line) + " /* " + code_label(code) + " */\n";
   }
   s += "};\n";

@@ -84,10 +84,8 @@ static bool is_device_error(int error) {
     case ENODEV:
     case ENOMEDIUM:
     case EMEDIUMTYPE:
-    case ESTALE:
-      return true;
-    default:
-      return false;
+    case ESTALE: return true;
+    default: return false;
   }
 }
 
@@ -353,11 +351,8 @@ int16_t dos_close(DosHandle h) {
     return -1;
   }
   switch (replace_commit(s->replace)) {
-    case ReplaceClose::done:
-      return 0;
-    case ReplaceClose::data_failed:
-      report_error(errno, CRITICAL_WRITE | CRITICAL_AREA_DATA);
-      break;
+    case ReplaceClose::done: return 0;
+    case ReplaceClose::data_failed: report_error(errno, CRITICAL_WRITE | CRITICAL_AREA_DATA); break;
     case ReplaceClose::directory_failed:
       report_error(errno, CRITICAL_WRITE | CRITICAL_AREA_DIRECTORY);
       break;

@@ -11,7 +11,7 @@ inline constexpr DosHandle DOS_NO_HANDLE = -1;
 enum class DosOpenMode : uint8_t { read_text, read_binary };
 
 DosHandle dos_open(const char* name, DosOpenMode mode);
-DosHandle dos_create(const char* name);  // create or replace, binary
+DosHandle dos_create(const char* name);                              // create or replace, binary
 int32_t dos_read(DosHandle h, void* buffer, uint16_t count);         // bytes read, -1 on error
 int32_t dos_write(DosHandle h, const void* buffer, uint16_t count);  // bytes written, -1 on error
 // Reads one text line as a C library does in text mode: at most size - 1

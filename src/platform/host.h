@@ -4,11 +4,11 @@
 #include <cstdint>
 
 struct HostOps {
-  void (*poll)();                   // at every BIOS shift-state read: deliver pending input
-  void (*delay_ms)(uint32_t ms);    // a wait; the headless host only advances its clock
-  void (*speaker)(uint16_t hz);     // PC speaker tone at hz, 0 switches it off
-  void (*video_mode)(uint8_t mode); // after every BIOS mode set
-  int (*run_shell)();               // the command interpreter, waited for; null: the host has none
+  void (*poll)();                    // at every BIOS shift-state read: deliver pending input
+  void (*delay_ms)(uint32_t ms);     // a wait; the headless host only advances its clock
+  void (*speaker)(uint16_t hz);      // PC speaker tone at hz, 0 switches it off
+  void (*video_mode)(uint8_t mode);  // after every BIOS mode set
+  int (*run_shell)();                // the command interpreter, waited for; null: the host has none
   // The program's document: its name ("" before it has one) and 1 while it
   // has changes not saved; told at the start and whenever either changes.
   // Null: the host shows neither.

@@ -89,8 +89,7 @@ void mouse_driver_int33(MouseRegs& regs) {
       regs.ax = RESET_INSTALLED;
       regs.bx = RESET_BUTTON_COUNT;
       break;
-    case FN_HIDE_CURSOR:
-      break;  // the cursor is never drawn, so there is nothing to hide
+    case FN_HIDE_CURSOR: break;  // the cursor is never drawn, so there is nothing to hide
     case FN_STATUS:
       host_input_read();
       regs.bx = buttons;
@@ -101,18 +100,13 @@ void mouse_driver_int33(MouseRegs& regs) {
       axis_x.position = clamp(static_cast<int16_t>(regs.cx), axis_x.min, axis_x.max);
       axis_y.position = clamp(static_cast<int16_t>(regs.dx), axis_y.min, axis_y.max);
       break;
-    case FN_SET_X_RANGE:
-      set_range(axis_x, regs.cx, regs.dx);
-      break;
-    case FN_SET_Y_RANGE:
-      set_range(axis_y, regs.cx, regs.dx);
-      break;
+    case FN_SET_X_RANGE: set_range(axis_x, regs.cx, regs.dx); break;
+    case FN_SET_Y_RANGE: set_range(axis_y, regs.cx, regs.dx); break;
     case FN_SET_RATIO:
       set_ratio(axis_x, regs.cx);
       set_ratio(axis_y, regs.dx);
       break;
-    default:
-      break;  // functions the program does not use leave the registers alone
+    default: break;  // functions the program does not use leave the registers alone
   }
 }
 

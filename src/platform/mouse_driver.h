@@ -15,5 +15,5 @@ void mouse_driver_int33(MouseRegs& regs);
 void mouse_driver_install(bool installed);  // whether function 0000h finds a driver
 void mouse_driver_motion(int32_t mickeys_x, int32_t mickeys_y);
 void mouse_driver_button(int button, bool down);  // 0 left, 1 right
-void mouse_driver_reset();  // installed, at power-on defaults
+void mouse_driver_reset();                        // installed, at power-on defaults
 void mouse_driver_position(int16_t& x, int16_t& y);

@@ -55,14 +55,14 @@ alignas(64) uint32_t memory[VGA_PLANE_BYTES] = {};
 // line with the changed-line flags, whose stores would stall their loads.
 struct Decoded {
   uint32_t latches = 0;
-  uint32_t set_reset = 0;       // Set/Reset, limited to the enabled planes in write mode 0
+  uint32_t set_reset = 0;             // Set/Reset, limited to the enabled planes in write mode 0
   uint32_t value_planes = ALL_BYTES;  // write mode 0: the planes that take the value
   uint32_t bit_mask = ALL_BYTES;
   uint32_t map_mask = ALL_BYTES;
   uint64_t line_reciprocal = 0;  // offset * this >> 32 is offset / bytes per line
   uint8_t write_kind = 0;        // the write mode, then the function (see write_kind_of)
   uint8_t rotate_count = 0;
-  uint8_t read_shift = 0;        // 8 times the plane Read Map Select names
+  uint8_t read_shift = 0;  // 8 times the plane Read Map Select names
 };
 alignas(64) Decoded decoded;
 
@@ -337,8 +337,8 @@ PIXOR_SHUFFLE_CLONES void planes_to_rgb(unsigned char* dst, int first, int bytes
 }  // namespace
 
 const uint32_t vga_palette_rgb[16] = {
-    PALETTE[0], PALETTE[1], PALETTE[2],  PALETTE[3],  PALETTE[4],  PALETTE[5],
-    PALETTE[6], PALETTE[7], PALETTE[8],  PALETTE[9],  PALETTE[10], PALETTE[11],
+    PALETTE[0],  PALETTE[1],  PALETTE[2],  PALETTE[3],  PALETTE[4],  PALETTE[5],
+    PALETTE[6],  PALETTE[7],  PALETTE[8],  PALETTE[9],  PALETTE[10], PALETTE[11],
     PALETTE[12], PALETTE[13], PALETTE[14], PALETTE[15],
 };
 
@@ -393,8 +393,7 @@ const uint8_t* vga_plane(int p) {
 }
 
 int vga_pixel(int x, int y) {
-  if (!current->graphics || x < 0 || y < 0 || x >= current->width_px ||
-      y >= current->height_px) {
+  if (!current->graphics || x < 0 || y < 0 || x >= current->width_px || y >= current->height_px) {
     return 0;
   }
   const int offset = y * (current->width_px / 8) + x / 8;

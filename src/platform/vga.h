@@ -9,9 +9,9 @@ inline constexpr uint16_t VGA_SEQ_PORT = 0x3C4;  // sequencer, index in the low 
 // Graphics-controller and sequencer register indexes.
 inline constexpr uint8_t GC_SET_RESET = 0;
 inline constexpr uint8_t GC_ENABLE_SET_RESET = 1;
-inline constexpr uint8_t GC_DATA_ROTATE = 3;       // rotate count in bits 0-2, function in 3-4
+inline constexpr uint8_t GC_DATA_ROTATE = 3;  // rotate count in bits 0-2, function in 3-4
 inline constexpr uint8_t GC_READ_MAP_SELECT = 4;
-inline constexpr uint8_t GC_GRAPHICS_MODE = 5;     // write mode in bits 0-1
+inline constexpr uint8_t GC_GRAPHICS_MODE = 5;  // write mode in bits 0-1
 inline constexpr uint8_t GC_BIT_MASK = 8;
 inline constexpr uint8_t SEQ_MAP_MASK = 2;
 
@@ -40,12 +40,12 @@ void vga_write(uint16_t offset, uint8_t value);
 
 // Inspection, for hosts and tests.
 const uint8_t* vga_plane(int p);  // a copy of the plane, current until memory changes
-int vga_pixel(int x, int y);  // colour index in the current mode, 0 outside the screen
-int vga_width();              // pixels across in the current mode (640 in text mode)
+int vga_pixel(int x, int y);      // colour index in the current mode, 0 outside the screen
+int vga_width();                  // pixels across in the current mode (640 in text mode)
 int vga_height();
 uint8_t vga_gc_register(uint8_t index);
 uint8_t vga_map_mask();
-uint32_t vga_generation();    // changes whenever a byte of video memory or the mode changes
+uint32_t vga_generation();  // changes whenever a byte of video memory or the mode changes
 
 // Power-on state: text mode as the BIOS leaves it (planes clear, Map Mask 0x0F, Bit
 // Mask 0xFF, the other registers 0), counters clear, no record, 6Ah accepted.

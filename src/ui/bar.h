@@ -26,7 +26,7 @@ void bar_show_second_row(const char* text);
 // comes back as it is, for the caller to move the editing cursor by.
 InputCode menu_read_command(int16_t count, const char* const* items, const char* hotkeys);
 
-int16_t ask_yes_no(const char* question);  // 1 yes, 0 no
+int16_t ask_yes_no(const char* question);   // 1 yes, 0 no
 InputCode show_error(const char* message);  // waits for Enter or Esc and returns it
 void beep();
 

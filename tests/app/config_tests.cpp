@@ -76,7 +76,7 @@ TEST(load_config, applies_each_line_of_the_file) {
       {"MOUSE 0x10\n", 4, 0, 0},
       {"MOUSE 12X\n", 12, 0, 0},
       {"MOUSE 40\n", 32, 0, 0},
-      {"MOUSE 40000\n", 4, 0, 0},  // -25536 as a 16-bit number
+      {"MOUSE 40000\n", 4, 0, 0},   // -25536 as a 16-bit number
       {"MOUSE 65548\n", 12, 0, 0},  // wraps to 12
       {"MOUSE -65516\n", 20, 0, 0},
       {"\xEF\xBB\xBFNOBEEP\n", 8, 1, 0},  // a UTF-8 byte order mark before the first keyword
@@ -119,7 +119,9 @@ TEST(load_config, stops_at_an_unknown_keyword_and_prints_it) {
       // Control characters are shown, never sent: a terminal would obey them.
       {"\x1B]0;title\x07\n", "Unknown keyword : ^[]0\n", 0},
       {"be\x7F\x01p\rx\n", "Unknown keyword : BE^?^AP^MX\n", 0},
-      {"\xC2\x9B" "31m\n", "Unknown keyword : M-^[31M\n", 0},  // C1 CSI, written in UTF-8
+      {"\xC2\x9B"
+       "31m\n",
+       "Unknown keyword : M-^[31M\n", 0},  // C1 CSI, written in UTF-8
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "editor/grid.h"
 #include "app/file_menu.h"
+#include "editor/grid.h"
 #include "font/font.h"
 #include "gfx/display.h"
 #include "gfx/text.h"
@@ -66,7 +66,8 @@ Bytes current_canvas() { return Bytes(canvas, canvas + CANVAS_BYTES); }
       }
   }
   if (wrong == 0) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "\"" << text << "\": " << wrong << " pixels differ:" << first;
+  return ::testing::AssertionFailure()
+         << "\"" << text << "\": " << wrong << " pixels differ:" << first;
 }
 
 // What show_error leaves in the bar's second row.
@@ -131,7 +132,8 @@ class FileMenu : public ::testing::Test {
 
   static void write(const std::string& name, const Bytes& bytes) {
     std::ofstream f(name, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    f.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   }
   static Bytes read(const std::string& name) {
     std::ifstream f(name, std::ios::binary);
@@ -175,8 +177,11 @@ TEST_F(FileMenu, save_over_an_existing_file_asks_first) {
     bool written;
   };
   const Case cases[] = {
-      {"key Y\n", true},       {"key y\n", true},          {"key N\n", false},
-      {"key Esc\n", false},    {"key Enter\nkey Enter\n", false},  // No is the popup's first item
+      {"key Y\n", true},
+      {"key y\n", true},
+      {"key N\n", false},
+      {"key Esc\n", false},
+      {"key Enter\nkey Enter\n", false},  // No is the popup's first item
       {"key Enter\nkey Down\nkey Enter\n", true},
   };
   for (const Case& c : cases) {

@@ -110,8 +110,8 @@ TEST(pixor_main, loads_the_font_named_on_the_command_line) {
 TEST(pixor_main, reports_a_missing_command_line_file_over_the_start_up_line) {
   Workspace ws;
   const RunResult r = ws.run(ws.shot("error") + "key Enter\n" + ws.shot("editor") +
-                           "key F\nkey S\nkey Enter\nkey Esc\n" + QUIT,
-                       {"ab.cd"});
+                                 "key F\nkey S\nkey Enter\nkey Esc\n" + QUIT,
+                             {"ab.cd"});
   ASSERT_EQ(r.status, 0) << r.err;
   const Shot s = ws.picture("error");
   EXPECT_TRUE(app_test::box_as_drawn(s, 0, 0, 639, 19, [] {
@@ -129,8 +129,9 @@ TEST(pixor_main, reports_a_missing_command_line_file_over_the_start_up_line) {
 TEST(pixor_main, a_short_command_line_file_leaves_the_built_in_font) {
   Workspace ws;
   ws.write("short.fnt", Bytes(751, 0xFF));
-  const RunResult r = ws.run(ws.shot("error") + "key Esc\n" + ws.shot("editor") + save_as("out.fnt") + QUIT,
-                       {"short.fnt"});
+  const RunResult r =
+      ws.run(ws.shot("error") + "key Esc\n" + ws.shot("editor") + save_as("out.fnt") + QUIT,
+             {"short.fnt"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(app_test::box_as_drawn(ws.picture("error"), 0, 10, 639, 19, [] {
     app_test::text(0, 10, "File \"SHORT.FNT\":read error.", 15)();
@@ -165,10 +166,10 @@ TEST(pixor_main, opens_a_long_command_line_path_whole_and_saves_back_to_it) {
   ASSERT_GT(path.size(), 63u);
   const std::string cut = path.substr(0, 63);
   app_test::fs::create_directories(app_test::fs::path(cut).parent_path());
-  const RunResult r = ws.run(ws.shot("editor") + "key D\nmove 64 0\nkey Z\nmove -64 0\nkey Esc\n" +
-                                 "key F\nkey S\n" + ws.shot("prompt") + "key Enter\nkey Y\n" +
-                                 "key Esc\n" + QUIT,
-                             {path});
+  const RunResult r =
+      ws.run(ws.shot("editor") + "key D\nmove 64 0\nkey Z\nmove -64 0\nkey Esc\n" +
+                 "key F\nkey S\n" + ws.shot("prompt") + "key Enter\nkey Y\n" + "key Esc\n" + QUIT,
+             {path});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_TRUE(shows_font(ws.picture("editor"), app_test::pattern_font(4)));
   EXPECT_TRUE(app_test::box_as_drawn(ws.picture("prompt"), 0, 0, 639, 19, [] {
@@ -197,9 +198,10 @@ TEST(pixor_main, a_command_line_name_that_cannot_be_used_is_never_cut) {
     Workspace ws;
     ws.write(std::string(63, 'f'), app_test::pattern_font(2));
     ws.write(long_base, app_test::pattern_font(3));
-    const RunResult r = ws.run(ws.shot("error") + "key Enter\n" + ws.shot("editor") +
-                                   "key F\nkey S\n" + ws.shot("prompt") + "key Esc\nkey Esc\n" + QUIT,
-                               {c.arg});
+    const RunResult r =
+        ws.run(ws.shot("error") + "key Enter\n" + ws.shot("editor") + "key F\nkey S\n" +
+                   ws.shot("prompt") + "key Esc\nkey Esc\n" + QUIT,
+               {c.arg});
     ASSERT_EQ(r.status, 0) << r.err;
     std::string name = c.arg.substr(0, 20) + "..." + c.arg.substr(c.arg.size() - 20);
     for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
@@ -224,14 +226,19 @@ TEST(pixor_main, quits_only_when_the_question_is_answered_yes) {
     bool quits;
   };
   const Case cases[] = {
-      {"key Y\n", true},  {"key y\n", true},      {"key Enter\nkey Down\nkey Enter\n", true},
-      {"key N\n", false}, {"key n\n", false},     {"key Esc\n", false},
+      {"key Y\n", true},
+      {"key y\n", true},
+      {"key Enter\nkey Down\nkey Enter\n", true},
+      {"key N\n", false},
+      {"key n\n", false},
+      {"key Esc\n", false},
       {"key Enter\nkey Enter\n", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
     Workspace ws;
-    const RunResult r = ws.run(std::string("key F\nkey Q\n") + c.answer + (c.quits ? "" : ws.shot("back") + QUIT));
+    const RunResult r =
+        ws.run(std::string("key F\nkey Q\n") + c.answer + (c.quits ? "" : ws.shot("back") + QUIT));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.trace.back(), "mode 3");
     // No ends in the main menu, not in the File menu.
@@ -259,7 +266,8 @@ TEST(pixor_main, opens_each_command_by_letter_in_either_case_or_by_popup) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
     Workspace ws;
-    const RunResult r = ws.run(std::string(c.keys) + ws.shot("menu") + "key Esc\n" + ws.shot("main") + QUIT);
+    const RunResult r =
+        ws.run(std::string(c.keys) + ws.shot("menu") + "key Esc\n" + ws.shot("main") + QUIT);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(app_test::bar_shows(ws.picture("menu"), c.title, c.row2));
     EXPECT_TRUE(app_test::bar_shows(ws.picture("main"), main_title, MAIN_ROW, 14));
@@ -269,15 +277,15 @@ TEST(pixor_main, opens_each_command_by_letter_in_either_case_or_by_popup) {
 TEST(pixor_main, keys_that_name_no_command_change_nothing_on_the_screen) {
   Workspace ws;
   const RunResult r = ws.run(ws.shot("before") + "key 5\nkey x\nkey Space\nkey Esc\n" +
-                       "key Enter\nkey Esc\n" + ws.shot("after") + QUIT);
+                             "key Enter\nkey Esc\n" + ws.shot("after") + QUIT);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ws.picture("before").pixels, ws.picture("after").pixels);
 }
 
 TEST(pixor_main, arrow_keys_in_the_main_menu_move_the_cursor) {
   Workspace ws;
-  const RunResult r = ws.run("key Right\nkey Right\nkey Down\n" + ws.shot("moved") + "key D\nkey Z\nkey Esc\n" +
-                       save_as("out.fnt") + QUIT);
+  const RunResult r = ws.run("key Right\nkey Right\nkey Down\n" + ws.shot("moved") +
+                             "key D\nkey Z\nkey Esc\n" + save_as("out.fnt") + QUIT);
   ASSERT_EQ(r.status, 0) << r.err;
   const Shot s = ws.picture("moved");
   EXPECT_EQ(s.at(22, 146), 0) << "the crosshair left dot (0, 0)";
@@ -339,9 +347,11 @@ TEST(pixor_main, an_editing_session_leaves_the_expected_font_file) {
       // Dot mode: set (8, 0) and (9, 0), clear (9, 1); the cursor ends on (9, 1).
       "key D\n" + repeat("Right", 8) + "key Z\nkey Right\nkey z\nkey Down\nkey x\nkey Esc\n" +
       // Edit menu, cursor to (16, 1): Fill the block (16, 1)..(18, 3).
-      "key E\n" + repeat("Right", 7) + "key F\n" + repeat("Right", 2) + repeat("Down", 2) + "key Enter\n" +
+      "key E\n" + repeat("Right", 7) + "key F\n" + repeat("Right", 2) + repeat("Down", 2) +
+      "key Enter\n" +
       // Copy it, selected back from (18, 3), eight dots to the right; the cursor ends on (24, 1).
-      "key c\n" + repeat("Left", 2) + repeat("Up", 2) + "key Enter\n" + repeat("Right", 8) + "key Enter\n" +
+      "key c\n" + repeat("Left", 2) + repeat("Up", 2) + "key Enter\n" + repeat("Right", 8) +
+      "key Enter\n" +
       // H mirror the whole cell of '#': (24, 0)..(31, 7).
       "key H\nkey Up\n" + repeat("Right", 7) + repeat("Down", 7) + "key Enter\n" +
       // Delete the last row of '!': (15, 7) back to (8, 7).
@@ -375,12 +385,14 @@ TEST(pixor_main, a_second_run_in_the_same_process_starts_afresh) {
   char font[] = "in.fnt";
   char* with_file[] = {program, font, nullptr};
   char* alone[] = {program, nullptr};
-  ASSERT_TRUE(headless_start(("key D\nkey Right\nkey Esc\n" + QUIT).c_str(), error, sizeof error)) << error;
+  ASSERT_TRUE(headless_start(("key D\nkey Right\nkey Esc\n" + QUIT).c_str(), error, sizeof error))
+      << error;
   EXPECT_EQ(pixor_main(2, with_file), 0);
   headless_stop();
   std::filesystem::remove(ws.work() / "PIXOR.CFG");
-  ASSERT_TRUE(headless_start((ws.shot("second") + "key F\nkey S\ntype x.fnt\nkey Enter\nkey Esc\n" + QUIT).c_str(),
-                             error, sizeof error))
+  ASSERT_TRUE(headless_start(
+      (ws.shot("second") + "key F\nkey S\ntype x.fnt\nkey Enter\nkey Esc\n" + QUIT).c_str(), error,
+      sizeof error))
       << error;
   EXPECT_EQ(pixor_main(1, alone), 0);
   headless_stop();

@@ -119,12 +119,18 @@ TEST(mouse_speed_dialog, changes_a_copy_of_the_speed_and_stores_it_on_enter_only
       {"three Downs and Esc", 8, {{K_DOWN}, {K_DOWN}, {K_DOWN}, {K_ESC}}, 8, "11"},
       {"Up at 4", 4, {{K_UP}, {K_ENTER}}, 4, "4"},
       {"Down at 32", 32, {{K_DOWN}, {K_ENTER}}, 32, "32"},
-      {"back from 10 to 9 clears the second digit", 8,
-       {{K_DOWN}, {K_DOWN}, {K_UP}, {K_ENTER}}, 9, "9"},
+      {"back from 10 to 9 clears the second digit",
+       8,
+       {{K_DOWN}, {K_DOWN}, {K_UP}, {K_ENTER}},
+       9,
+       "9"},
       {"mouse down three steps", 8, {motion(0, 24), {K_ENTER}}, 11, "11"},
       {"mouse up far stops at 4", 8, {motion(0, -80), {K_ENTER}}, 4, "4"},
-      {"sideways and letters change nothing", 8,
-       {motion(40, 0), {K_RIGHT}, {K_X_LOWER}, {K_ENTER}}, 8, "8"},
+      {"sideways and letters change nothing",
+       8,
+       {motion(40, 0), {K_RIGHT}, {K_X_LOWER}, {K_ENTER}},
+       8,
+       "8"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -133,7 +139,8 @@ TEST(mouse_speed_dialog, changes_a_copy_of_the_speed_and_stores_it_on_enter_only
     EXPECT_FALSE(runaway);
     EXPECT_EQ(mouse_speed, c.stored);
     const std::vector<int> shown = bar_picture();
-    EXPECT_EQ(shown, expected_bar({{0, 0, "Mouse speed :"}, {105, 0, c.shown}, {0, 10, arrow_line}}));
+    EXPECT_EQ(shown,
+              expected_bar({{0, 0, "Mouse speed :"}, {105, 0, c.shown}, {0, 10, arrow_line}}));
   }
 }
 
@@ -180,8 +187,8 @@ TEST(option_menu, popup_has_one_row_below_the_bar_and_cancelling_leaves_the_bar_
   int frame_corners = -1;
   at_poll = [&](int poll) {
     if (poll != 2) return;
-    frame_corners = vga_pixel(3, 21) == 9 && vga_pixel(108, 38) == 9 &&
-                    vga_pixel(109, 38) != 9 && vga_pixel(3, 40) != 9;
+    frame_corners = vga_pixel(3, 21) == 9 && vga_pixel(108, 38) == 9 && vga_pixel(109, 38) != 9 &&
+                    vga_pixel(3, 40) != 9;
     vga_record_start(accesses, std::size(accesses));
   };
   EXPECT_EQ(option_menu(), 1);

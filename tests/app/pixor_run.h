@@ -79,7 +79,8 @@ class Workspace {
 
   void write(const std::string& name, const Bytes& bytes) const {
     std::ofstream f(work_ / name, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    f.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   }
   void write_text(const std::string& name, const std::string& text) const {
     std::ofstream f(work_ / name, std::ios::binary);
@@ -99,7 +100,9 @@ class Workspace {
   }
 
   // A script line that takes a shot called name, kept outside the working directory.
-  std::string shot(const std::string& name) const { return "shot " + (root_ / (name + ".png")).string() + "\n"; }
+  std::string shot(const std::string& name) const {
+    return "shot " + (root_ / (name + ".png")).string() + "\n";
+  }
   Shot picture(const std::string& name) const {
     Shot s;
     const fs::path path = root_ / (name + ".png");
@@ -110,7 +113,7 @@ class Workspace {
 
   // Runs pixor with args, the script and extra environment variables.
   RunResult run(const std::string& script, const std::vector<std::string>& args = {},
-          const std::vector<std::pair<std::string, std::string>>& env = {}) const {
+                const std::vector<std::pair<std::string, std::string>>& env = {}) const {
     const fs::path script_path = root_ / "script.txt";
     const fs::path trace_path = root_ / "trace.txt";
     const fs::path out_path = root_ / "stdout.txt";
@@ -179,7 +182,8 @@ inline ::testing::AssertionResult box_as_drawn(const Shot& shot, int x0, int y0,
   for (int y = y0; y <= y1; ++y)
     for (int x = x0; x <= x1; ++x)
       if (shot.at(x, y) != vga_pixel(x, y) && wrong++ < 4)
-        first << " (" << x << "," << y << ") is " << shot.at(x, y) << " not " << vga_pixel(x, y) << ";";
+        first << " (" << x << "," << y << ") is " << shot.at(x, y) << " not " << vga_pixel(x, y)
+              << ";";
   if (wrong == 0) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << wrong << " pixels differ:" << first;
 }

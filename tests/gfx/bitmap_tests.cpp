@@ -70,11 +70,14 @@ TEST(gr_put_bitmap, draws_the_set_bits_transparently_with_one_write_per_byte) {
             "4EEE4\n"
             "4E4E4\n"
             "4EEE4\n"
-            "....."  "\n");
-  EXPECT_EQ(memory_writes(log), (std::vector<std::pair<uint16_t, uint8_t>>{
-                                    {80, 0x03}, {81, 0x80}, {160, 0x02}, {161, 0x80}, {240, 0x03}, {241, 0x80}}));
+            "....."
+            "\n");
+  EXPECT_EQ(memory_writes(log),
+            (std::vector<std::pair<uint16_t, uint8_t>>{
+                {80, 0x03}, {81, 0x80}, {160, 0x02}, {161, 0x80}, {240, 0x03}, {241, 0x80}}));
   EXPECT_TRUE(each_write_follows_its_read(log));
-  EXPECT_EQ(port_words(log, VGA_GC_PORT), (std::vector<uint16_t>{0x0305, 0x0F01, 0x0E00, 0x0003, 0xFF08}));
+  EXPECT_EQ(port_words(log, VGA_GC_PORT),
+            (std::vector<uint16_t>{0x0305, 0x0F01, 0x0E00, 0x0003, 0xFF08}));
 }
 
 TEST(gr_put_bitmap, clips_at_the_screen_edges_exactly) {
@@ -174,10 +177,11 @@ TEST(bitmap_transforms, turn_the_3x4_example_as_listed) {
 }
 
 TEST(bitmap_mirror_h, reverses_rows_whose_width_is_a_multiple_of_8) {
-  for (const std::string& row : {std::string("#......#.##....."), std::string("##.#...."),
-                                std::string("#.........#")}) {
+  for (const std::string& row :
+       {std::string("#......#.##....."), std::string("##.#...."), std::string("#.........#")}) {
     const auto source = bitmap_of({row, std::string(row.size(), '#')});
-    const auto expected = bitmap_of({std::string(row.rbegin(), row.rend()), std::string(row.size(), '#')});
+    const auto expected =
+        bitmap_of({std::string(row.rbegin(), row.rend()), std::string(row.size(), '#')});
     std::vector<uint8_t> result(expected.size());
     bitmap_mirror_h(source.data(), result.data());
     EXPECT_EQ(result, expected) << row;

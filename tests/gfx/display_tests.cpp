@@ -57,8 +57,9 @@ TEST(gr_init, sets_mode_12h_and_falls_back_from_a_refused_800x600) {
     uint8_t mode;
     int16_t max_x, max_y, bytes;
   };
-  for (const Case c : {Case{false, false, 0x12, 639, 479, 80}, Case{true, false, 0x6A, 799, 599, 100},
-                       Case{true, true, 0x12, 639, 479, 80}}) {
+  for (const Case c :
+       {Case{false, false, 0x12, 639, 479, 80}, Case{true, false, 0x6A, 799, 599, 100},
+        Case{true, true, 0x12, 639, 479, 80}}) {
     host_install(nullptr);
     vga_reset();
     display_reset_state();
@@ -106,12 +107,18 @@ TEST(gr_set_clip_left, replaces_bad_edges_by_fixed_values) {
     int16_t value, expected;
   };
   const Case cases[] = {
-      {gr_set_clip_left, gr_get_clip_left, 700, 0},     {gr_set_clip_left, gr_get_clip_left, -1, 0},
-      {gr_set_clip_left, gr_get_clip_left, 639, 639},   {gr_set_clip_top, gr_get_clip_top, 480, 0},
-      {gr_set_clip_top, gr_get_clip_top, 479, 479},     {gr_set_clip_right, gr_get_clip_right, -5, 639},
-      {gr_set_clip_right, gr_get_clip_right, 9, 639},   {gr_set_clip_right, gr_get_clip_right, 10, 10},
-      {gr_set_clip_right, gr_get_clip_right, 640, 639}, {gr_set_clip_bottom, gr_get_clip_bottom, 19, 479},
-      {gr_set_clip_bottom, gr_get_clip_bottom, 20, 20}, {gr_set_clip_bottom, gr_get_clip_bottom, 480, 479},
+      {gr_set_clip_left, gr_get_clip_left, 700, 0},
+      {gr_set_clip_left, gr_get_clip_left, -1, 0},
+      {gr_set_clip_left, gr_get_clip_left, 639, 639},
+      {gr_set_clip_top, gr_get_clip_top, 480, 0},
+      {gr_set_clip_top, gr_get_clip_top, 479, 479},
+      {gr_set_clip_right, gr_get_clip_right, -5, 639},
+      {gr_set_clip_right, gr_get_clip_right, 9, 639},
+      {gr_set_clip_right, gr_get_clip_right, 10, 10},
+      {gr_set_clip_right, gr_get_clip_right, 640, 639},
+      {gr_set_clip_bottom, gr_get_clip_bottom, 19, 479},
+      {gr_set_clip_bottom, gr_get_clip_bottom, 20, 20},
+      {gr_set_clip_bottom, gr_get_clip_bottom, 480, 479},
   };
   for (const Case& c : cases) {
     start_screen();

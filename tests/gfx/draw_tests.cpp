@@ -30,7 +30,8 @@ Pixels lit_pixels() {
 TEST(gr_draw_setup, writes_mode_3_set_reset_colour_function_and_bit_mask_in_order) {
   start_screen();
   const auto log = accesses_of([] { gr_draw_setup(0x0C, GR_XOR); });
-  EXPECT_EQ(port_words(log, VGA_GC_PORT), (std::vector<uint16_t>{0x0305, 0x0F01, 0x0C00, 0x1803, 0xFF08}));
+  EXPECT_EQ(port_words(log, VGA_GC_PORT),
+            (std::vector<uint16_t>{0x0305, 0x0F01, 0x0C00, 0x1803, 0xFF08}));
   EXPECT_EQ(log.size(), 5u);
 }
 
@@ -91,7 +92,8 @@ TEST(gr_pixel, combines_with_the_screen_by_each_function) {
     DrawFunction function;
     int expected;  // drawing colour 0b1010 over 0b0110
   };
-  for (const Case c : {Case{GR_REPLACE, 0xA}, Case{GR_AND, 0x2}, Case{GR_OR, 0xE}, Case{GR_XOR, 0xC}}) {
+  for (const Case c :
+       {Case{GR_REPLACE, 0xA}, Case{GR_AND, 0x2}, Case{GR_OR, 0xE}, Case{GR_XOR, 0xC}}) {
     start_screen();
     gr_fill_box(0, 0, 15, 0, 6, 0);
     EXPECT_EQ(gr_pixel(9, 0, 0xA, c.function), 1);
@@ -136,7 +138,8 @@ TEST(gr_fill_box, fills_whole_bytes_and_draws_nothing_partly_off_screen) {
   EXPECT_EQ(picture(0, 0, 17, 1), "7777777777777777..\n..................\n")
       << "the clip window is ignored, x widens to 0..15";
   const auto before = screen_snapshot();
-  for (const Rect r : {Rect{0, 0, 640, 10}, Rect{0, -1, 10, 10}, Rect{-1, 0, 10, 10}, Rect{0, 0, 10, 480}}) {
+  for (const Rect r :
+       {Rect{0, 0, 640, 10}, Rect{0, -1, 10, 10}, Rect{-1, 0, 10, 10}, Rect{0, 0, 10, 480}}) {
     const auto log = accesses_of([&] { gr_fill_box(r.x0, r.y0, r.x1, r.y1, 7, 0); });
     EXPECT_TRUE(log.empty());
   }
@@ -157,9 +160,10 @@ TEST(clip_outcode, names_left_or_right_and_above_or_below) {
     int16_t x, y;
     uint16_t code;
   };
-  for (const Case c : {Case{20, 30, 0}, Case{9, 30, OUT_LEFT}, Case{31, 30, OUT_RIGHT},
-                       Case{20, 19, OUT_ABOVE}, Case{20, 41, OUT_BELOW}, Case{0, 0, OUT_LEFT | OUT_ABOVE},
-                       Case{99, 99, OUT_RIGHT | OUT_BELOW}, Case{10, 40, 0}, Case{30, 20, 0}}) {
+  for (const Case c :
+       {Case{20, 30, 0}, Case{9, 30, OUT_LEFT}, Case{31, 30, OUT_RIGHT}, Case{20, 19, OUT_ABOVE},
+        Case{20, 41, OUT_BELOW}, Case{0, 0, OUT_LEFT | OUT_ABOVE},
+        Case{99, 99, OUT_RIGHT | OUT_BELOW}, Case{10, 40, 0}, Case{30, 20, 0}}) {
     EXPECT_EQ(clip_outcode(c.x, c.y, window), c.code) << c.x << "," << c.y;
   }
 }
@@ -174,7 +178,7 @@ TEST(clip_line, cuts_segments_to_the_window) {
   const Case cases[] = {
       {{5, 5, 20, 20}, 1, {5, 5, 20, 20}},
       {{-10, 5, 10, 5}, 1, {0, 5, 10, 5}},
-      {{10, 5, -10, 5}, 1, {0, 5, 10, 5}},        // the outside point becomes P0
+      {{10, 5, -10, 5}, 1, {0, 5, 10, 5}},  // the outside point becomes P0
       {{-10, -10, -1, 100}, 0, {}},
       {{-10, -10, 700, -1}, 0, {}},
       // Both ends outside: the far end is cut last, so it ends up as P0.
@@ -206,12 +210,17 @@ TEST(gr_line, draws_bresenham_pixels_with_the_dash_pattern) {
     Pixels expected;
   };
   const Case cases[] = {
-      {0, 0, 10, 0, 0, {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}, {7, 0}, {8, 0}, {9, 0}, {10, 0}}},
+      {0,
+       0,
+       10,
+       0,
+       0,
+       {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}, {7, 0}, {8, 0}, {9, 0}, {10, 0}}},
       {0, 0, 10, 0, 1, {{0, 0}, {1, 0}, {5, 0}, {6, 0}, {7, 0}}},
       {10, 10, 0, 0, 1, {{0, 0}, {3, 3}, {4, 4}, {7, 7}, {8, 8}}},
       {3, 3, 3, 3, 0, {{3, 3}}},
       {-10, 5, 10, 5, 1, {{0, 5}, {1, 5}, {5, 5}, {6, 5}, {7, 5}}},
-      {8, 0, 5, 3, 0, {{8, 0}, {7, 1}, {6, 2}, {5, 3}}},     // y-major leftwards over a byte edge
+      {8, 0, 5, 3, 0, {{8, 0}, {7, 1}, {6, 2}, {5, 3}}},  // y-major leftwards over a byte edge
       {6, 0, 9, 6, 0, {{6, 0}, {6, 1}, {7, 2}, {7, 3}, {8, 4}, {8, 5}, {9, 6}}},
       {0, 3, 6, 0, 0, {{0, 3}, {1, 3}, {2, 2}, {3, 2}, {4, 1}, {5, 1}, {6, 0}}},  // x-major rising
       {0, 0, 0, 9, 1, {{0, 0}, {0, 1}, {0, 5}, {0, 6}, {0, 7}}},
@@ -219,7 +228,8 @@ TEST(gr_line, draws_bresenham_pixels_with_the_dash_pattern) {
   for (const Case& c : cases) {
     start_screen();
     int16_t result = 0;
-    const auto log = accesses_of([&] { result = gr_line(c.x0, c.y0, c.x1, c.y1, 14, GR_REPLACE, c.dashed); });
+    const auto log =
+        accesses_of([&] { result = gr_line(c.x0, c.y0, c.x1, c.y1, 14, GR_REPLACE, c.dashed); });
     EXPECT_EQ(result, 1);
     EXPECT_EQ(lit_pixels(), c.expected) << c.x0 << "," << c.y0 << " to " << c.x1 << "," << c.y1;
     EXPECT_TRUE(each_write_follows_its_read(log));

@@ -46,7 +46,8 @@ inline std::vector<uint16_t> port_words(const std::vector<VgaAccess>& log, uint1
 inline std::vector<std::pair<uint16_t, uint8_t>> memory_writes(const std::vector<VgaAccess>& log) {
   std::vector<std::pair<uint16_t, uint8_t>> writes;
   for (const VgaAccess& a : log) {
-    if (a.kind == VgaAccessKind::write) writes.emplace_back(a.address, static_cast<uint8_t>(a.value));
+    if (a.kind == VgaAccessKind::write)
+      writes.emplace_back(a.address, static_cast<uint8_t>(a.value));
   }
   return writes;
 }

@@ -29,13 +29,15 @@ TEST(gr_get_image, saves_whole_bytes_plane_after_plane_behind_a_header) {
   EXPECT_EQ(block[6 + 40 + 2 * 2 + 1], 0x40);
   EXPECT_EQ(block[6 + 60 + 19], 0x01);
   EXPECT_EQ(block[86], 0xEE) << "86 bytes in all";
-  EXPECT_EQ(port_words(log, VGA_GC_PORT), (std::vector<uint16_t>{0x0005, 0x0004, 0x0104, 0x0204, 0x0304}));
+  EXPECT_EQ(port_words(log, VGA_GC_PORT),
+            (std::vector<uint16_t>{0x0005, 0x0004, 0x0104, 0x0204, 0x0304}));
   EXPECT_TRUE(memory_writes(log).empty());
 }
 
 TEST(gr_get_image, leaves_the_destination_alone_when_off_the_screen) {
   start_screen();
-  for (const Rect r : {Rect{0, 0, 640, 10}, Rect{-1, 0, 10, 10}, Rect{0, -1, 10, 10}, Rect{0, 0, 10, 480}}) {
+  for (const Rect r :
+       {Rect{0, 0, 640, 10}, Rect{-1, 0, 10, 10}, Rect{0, -1, 10, 10}, Rect{0, 0, 10, 480}}) {
     std::vector<uint8_t> block(64, 0xEE);
     const auto log = accesses_of([&] { gr_get_image(r.x0, r.y0, r.x1, r.y1, block.data()); });
     EXPECT_EQ(block, std::vector<uint8_t>(64, 0xEE));
@@ -55,10 +57,13 @@ TEST(gr_put_image, restores_a_saved_rectangle_exactly) {
   const auto log = accesses_of([&] { gr_put_image(5, 20, block.data()); });
   std::vector<uint8_t> after = screen_snapshot();
   for (int y = 20; y < 80; ++y) {
-    for (int x = 0; x < 104; ++x) ASSERT_EQ(after[y * 640 + x], before[y * 640 + x]) << x << "," << y;
+    for (int x = 0; x < 104; ++x)
+      ASSERT_EQ(after[y * 640 + x], before[y * 640 + x]) << x << "," << y;
   }
-  EXPECT_EQ(port_words(log, VGA_GC_PORT), (std::vector<uint16_t>{0x0005, 0x0001, 0x0000, 0x0003, 0xFF08}));
-  EXPECT_EQ(port_words(log, VGA_SEQ_PORT), (std::vector<uint16_t>{0x0F02, 0x0E02, 0x0C02, 0x0802, 0x0F02}));
+  EXPECT_EQ(port_words(log, VGA_GC_PORT),
+            (std::vector<uint16_t>{0x0005, 0x0001, 0x0000, 0x0003, 0xFF08}));
+  EXPECT_EQ(port_words(log, VGA_SEQ_PORT),
+            (std::vector<uint16_t>{0x0F02, 0x0E02, 0x0C02, 0x0802, 0x0F02}));
   EXPECT_EQ(memory_writes(log).size(), 4u * 60 * 13);
   EXPECT_TRUE(each_write_follows_its_read(log));
   EXPECT_EQ(vga_map_mask(), VGA_ALL_PLANES);
@@ -88,20 +93,21 @@ TEST(gr_put_image, rounds_x_down_to_a_byte_and_skips_blocks_that_do_not_fit) {
 TEST(gr_put_image, makes_four_passes_at_most_whatever_the_plane_count) {
   // A 16 x 2 block that claims 200 planes (and has their bytes, all set past the fourth).
   std::vector<uint8_t> block(6 + 200 * 4, 0xFF);
-  const uint8_t head[] = {16, 0, 2, 0, 200, 0, 0x80, 0x00, 0x00, 0x01,  // plane 0
-                          0, 0, 0, 0, 0, 0, 0, 0,                        // planes 1 and 2
-                          0x00, 0x00, 0x80, 0x00};                       // plane 3
+  const uint8_t head[] = {16,   0,    2,    0,   200, 0, 0x80, 0x00, 0x00, 0x01,  // plane 0
+                          0,    0,    0,    0,   0,   0, 0,    0,                 // planes 1 and 2
+                          0x00, 0x00, 0x80, 0x00};                                // plane 3
   std::copy(std::begin(head), std::end(head), block.begin());
   start_screen();
   const auto log = accesses_of([&] { gr_put_image(8, 30, block.data()); });
-  EXPECT_EQ(port_words(log, VGA_SEQ_PORT), (std::vector<uint16_t>{0x0F02, 0x0E02, 0x0C02, 0x0802, 0x0F02}));
+  EXPECT_EQ(port_words(log, VGA_SEQ_PORT),
+            (std::vector<uint16_t>{0x0F02, 0x0E02, 0x0C02, 0x0802, 0x0F02}));
   EXPECT_EQ(memory_writes(log).size(), 4u * 2 * 2);
   EXPECT_EQ(picture(8, 30, 23, 31), "1...............\n8..............1\n");
 }
 
 struct ScrollCase {
   int16_t y0, y1, new_y;
-  int band_top;                    // where row y0 of the band lands
+  int band_top;                     // where row y0 of the band lands
   int cleared_top, cleared_bottom;  // rows left in colour 0
 };
 

@@ -46,7 +46,8 @@ TEST(builtin_font, holds_the_listed_glyphs) {
       EXPECT_FALSE(blank) << std::hex << code;
     }
     if (code >= 0x21 && code <= 0x7E) {
-      EXPECT_EQ(g[0] != 0, code == 0x3B) << "only the semicolon uses glyph row 0: " << std::hex << code;
+      EXPECT_EQ(g[0] != 0, code == 0x3B)
+          << "only the semicolon uses glyph row 0: " << std::hex << code;
     }
   }
 }
@@ -100,7 +101,8 @@ TEST(gr_putc, shifts_rows_across_two_bytes_and_keeps_the_pixels_around) {
   EXPECT_EQ(writes[5], (std::pair<uint16_t, uint8_t>{241, 0x00}));
   EXPECT_EQ(writes[8], (std::pair<uint16_t, uint8_t>{400, 0x10}));
   EXPECT_EQ(writes[9], (std::pair<uint16_t, uint8_t>{401, 0x40}));
-  EXPECT_EQ(port_words(log, VGA_GC_PORT), (std::vector<uint16_t>{0x0305, 0x0F01, 0x0F00, 0x0003, 0xFF08}));
+  EXPECT_EQ(port_words(log, VGA_GC_PORT),
+            (std::vector<uint16_t>{0x0305, 0x0F01, 0x0F00, 0x0003, 0xFF08}));
 }
 
 TEST(gr_putc, draws_a_top_bar_for_codes_with_bit_7_and_writes_the_second_byte_when_aligned) {

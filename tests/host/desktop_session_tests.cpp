@@ -148,8 +148,8 @@ testing::AssertionResult bar_is(const Shot& shot, const std::string& title, cons
   const std::string shown_row = session::bar_row(shot, 1);
   const bool row_ok = whole_row ? shown_row == row : shown_row.rfind(row, 0) == 0;
   if (shown_title == title && row_ok) return testing::AssertionSuccess();
-  return testing::AssertionFailure() << "the bar shows \"" << shown_title << "\" / \"" << shown_row
-                                     << "\"";
+  return testing::AssertionFailure()
+         << "the bar shows \"" << shown_title << "\" / \"" << shown_row << "\"";
 }
 
 testing::AssertionResult main_menu(const Shot& shot) {
@@ -227,8 +227,8 @@ class DesktopSession : public testing::Test {
   testing::AssertionResult locate_picture() {
     const std::string geometry = xdo("getwindowgeometry --shell " + window_);
     int x = 0, y = 0, w = 0, h = 0;
-    if (std::sscanf(geometry.c_str(), "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &x, &y, &w,
-                    &h) != 4) {
+    if (std::sscanf(geometry.c_str(), "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &x, &y, &w, &h) !=
+        4) {
       return testing::AssertionFailure() << "no geometry: " << geometry;
     }
     scale_ = std::min(w / SCREEN_W, h / SCREEN_H);
@@ -292,8 +292,9 @@ class DesktopSession : public testing::Test {
       last = check(grab());
       if (last) return last;
       if (!running()) {
-        return testing::AssertionFailure() << what << ": pixor ended with status " << status_
-                                           << "\n" << log_text();
+        return testing::AssertionFailure()
+               << what << ": pixor ended with status " << status_ << "\n"
+               << log_text();
       }
       usleep(20000);
     }
@@ -354,14 +355,14 @@ TEST_F(DesktopSession, dots_by_keys_and_drag_and_a_copy_are_saved_then_quit_ends
   ASSERT_TRUE(step("Dot mode", [&](const Shot& s) { return bar_is(s, "Dot", DOT_ROW); }));
   keys(repeat("Right", 8) + " Down z");
   want.dot[1][8] = 1;
-  ASSERT_TRUE(step("the dot set by key at (8,1)",
-                   [&](const Shot& s) { return session::shows(s, want); }));
+  ASSERT_TRUE(
+      step("the dot set by key at (8,1)", [&](const Shot& s) { return session::shows(s, want); }));
   EXPECT_TRUE(wait_for_title("Pixor - no name * - Ctrl+F10 releases the mouse"))
       << "the title marks the changed font";
   keys("Down Down Z");
   want.dot[3][8] = 1;
-  ASSERT_TRUE(step("the dot set by key at (8,3)",
-                   [&](const Shot& s) { return session::shows(s, want); }));
+  ASSERT_TRUE(
+      step("the dot set by key at (8,3)", [&](const Shot& s) { return session::shows(s, want); }));
 
   // The left button goes down on (8,3), already set; one dot a move, down to
   // (8,6) and then right to (10,6).
@@ -387,11 +388,11 @@ TEST_F(DesktopSession, dots_by_keys_and_drag_and_a_copy_are_saved_then_quit_ends
   // Copy of the block from (10,6) to (8,0), placed eight dots to the right:
   // over the left half of '"', whose dots there are overwritten.
   keys("e c");
-  ASSERT_TRUE(step("the selection",
-                   [&](const Shot& s) { return bar_is(s, "Copy", "End (or Enter)"); }));
+  ASSERT_TRUE(
+      step("the selection", [&](const Shot& s) { return bar_is(s, "Copy", "End (or Enter)"); }));
   keys("Left Left" + repeat("Up", 6) + " Return");
-  ASSERT_TRUE(step("placing",
-                   [&](const Shot& s) { return bar_is(s, "Copy", "Place (or Enter)"); }));
+  ASSERT_TRUE(
+      step("placing", [&](const Shot& s) { return bar_is(s, "Copy", "Place (or Enter)"); }));
   keys(repeat("Right", 8) + " Return");
   const Canvas before = want;
   for (int j = 0; j <= 6; ++j)
@@ -407,9 +408,8 @@ TEST_F(DesktopSession, dots_by_keys_and_drag_and_a_copy_are_saved_then_quit_ends
   }));
 
   keys("f s");
-  ASSERT_TRUE(step("the Save prompt", [&](const Shot& s) {
-    return bar_is(s, "Save", "filename? ", false);
-  }));
+  ASSERT_TRUE(step("the Save prompt",
+                   [&](const Shot& s) { return bar_is(s, "Save", "filename? ", false); }));
   xdo("type --delay 40 session.fnt");
   keys("Return");
   const fs::path saved = work_ / "SESSION.FNT";
@@ -421,8 +421,8 @@ TEST_F(DesktopSession, dots_by_keys_and_drag_and_a_copy_are_saved_then_quit_ends
   EXPECT_TRUE(wait_for_title("Pixor - SESSION.FNT - Ctrl+F10 releases the mouse"))
       << "the title names the saved font, unchanged";
   keys("q");
-  ASSERT_TRUE(step("the quit question",
-                   [&](const Shot& s) { return bar_is(s, "Quit OK?", "No  Yes"); }));
+  ASSERT_TRUE(
+      step("the quit question", [&](const Shot& s) { return bar_is(s, "Quit OK?", "No  Yes"); }));
   keys("y");
   EXPECT_EQ(wait_for_exit(), 0) << log_text();
 

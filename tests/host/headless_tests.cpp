@@ -153,8 +153,8 @@ Result run_with_pipe(const Sandbox& box, const std::string& text) {
   if (writer == 0) {
     signal(SIGPIPE, SIG_DFL);
     const int fd = open(fifo.c_str(), O_WRONLY);
-    const bool whole = fd >= 0 && write(fd, text.data(), text.size()) ==
-                                      static_cast<ssize_t>(text.size());
+    const bool whole =
+        fd >= 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     _exit(whole ? 0 : 1);
   }
   const Result r = box.run_with_script_path(fifo.string(), {}, {});
@@ -165,7 +165,8 @@ Result run_with_pipe(const Sandbox& box, const std::string& text) {
 TEST(headless_host_run, reads_a_pipe_as_the_run_goes) {
   const Sandbox box;
   const std::string fifo = box.path("script.fifo").string();
-  const Result good = run_with_pipe(box, "# from a pipe\nnomouse\nkey F\nkey S\ntype p.fnt\nkey Enter\nkey Q\nkey Y\n");
+  const Result good = run_with_pipe(
+      box, "# from a pipe\nnomouse\nkey F\nkey S\ntype p.fnt\nkey Enter\nkey Q\nkey Y\n");
   EXPECT_EQ(good.status, 0) << good.err;
   EXPECT_EQ(fs::file_size(box.path("P.FNT")), 752u);
   // A bad line is found when the run reaches it: the program has started.
@@ -176,7 +177,8 @@ TEST(headless_host_run, reads_a_pipe_as_the_run_goes) {
   // The mouse is set up before the first command: nomouse cannot wait for a later line.
   const Result late = run_with_pipe(box, "hold shift\nnomouse\n" + QUIT);
   EXPECT_EQ(late.status, 2);
-  EXPECT_EQ(late.err.rfind("pixor: " + fifo + ": line 2: \"nomouse\" must come", 0), 0u) << late.err;
+  EXPECT_EQ(late.err.rfind("pixor: " + fifo + ": line 2: \"nomouse\" must come", 0), 0u)
+      << late.err;
   const Result empty = run_with_pipe(box, "");
   EXPECT_EQ(empty.status, 3);
   EXPECT_EQ(empty.err, "pixor: script ended\n");

@@ -164,9 +164,9 @@ Poll poll_once() {
 
 // The program's mouse set-up: one unit per mickey, at (296, 96).
 void set_up_mouse() {
-  for (const MouseRegs& call : {MouseRegs{0x0000, 0, 0, 0}, MouseRegs{0x0007, 0, 0, 639},
-                                MouseRegs{0x0008, 0, 0, 399}, MouseRegs{0x000F, 0, 8, 8},
-                                MouseRegs{0x0004, 0, 296, 96}}) {
+  for (const MouseRegs& call :
+       {MouseRegs{0x0000, 0, 0, 0}, MouseRegs{0x0007, 0, 0, 639}, MouseRegs{0x0008, 0, 0, 399},
+        MouseRegs{0x000F, 0, 8, 8}, MouseRegs{0x0004, 0, 296, 96}}) {
     MouseRegs r = call;
     mouse_driver_int33(r);
   }
@@ -338,10 +338,10 @@ TEST(headless_open_trace, traces_modes_delays_tones_shells_and_shots) {
   bios_video_set_mode(VGA_MODE_TEXT);
   poll_once();
   headless_stop();
-  EXPECT_EQ(lines_of(trace), (std::vector<std::string>{
-                                 "mode 12", "delay 1000", "delay 50", "beep 1200 50", "delay 7",
-                                 "beep 440 7", "beep 880 0", "exec command.com", "mode 6a",
-                                 "mode 3", "shot " + shot.string()}));
+  EXPECT_EQ(lines_of(trace),
+            (std::vector<std::string>{"mode 12", "delay 1000", "delay 50", "beep 1200 50",
+                                      "delay 7", "beep 440 7", "beep 880 0", "exec command.com",
+                                      "mode 6a", "mode 3", "shot " + shot.string()}));
   fs::remove(trace);
   fs::remove(shot);
 }

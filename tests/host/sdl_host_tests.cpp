@@ -280,7 +280,8 @@ TEST_F(SdlHostTest, window_opens_at_the_first_graphics_mode_and_hides_in_text_mo
   bios_video_set_mode(VGA_MODE_TEXT);
   EXPECT_TRUE(poll_until([&] { return xdo("search --onlyvisible --name '^Pixor - '").empty(); }));
   bios_video_set_mode(VGA_MODE_640X480);
-  EXPECT_TRUE(poll_until([&] { return xdo("search --onlyvisible --name '^Pixor - '") == window_; }));
+  EXPECT_TRUE(
+      poll_until([&] { return xdo("search --onlyvisible --name '^Pixor - '") == window_; }));
 }
 
 TEST_F(SdlHostTest, typed_keys_arrive_as_bios_key_words) {
@@ -290,14 +291,17 @@ TEST_F(SdlHostTest, typed_keys_arrive_as_bios_key_words) {
     uint16_t word;
   };
   const Case cases[] = {
-      {"a", 0x1E61},       {"A", 0x1E41},        {"ctrl+a", 0x1E01},  {"alt+a", 0x1E00},
-      {"Return", 0x1C0D},  {"ctrl+Return", 0x1C0A}, {"Escape", 0x011B}, {"BackSpace", 0x0E08},
-      {"ctrl+BackSpace", 0x0E7F}, {"Tab", 0x0F09}, {"shift+Tab", 0x0F00}, {"ctrl+h", 0x2308},
-      {"F1", 0x3B00},      {"F10", 0x4400},      {"shift+F1", 0x5400}, {"ctrl+F1", 0x5E00},
-      {"Up", 0x4800},      {"Left", 0x4B00},     {"Right", 0x4D00},   {"Down", 0x5000},
-      {"Home", 0x4700},    {"End", 0x4F00},      {"Prior", 0x4900},   {"Next", 0x5100},
-      {"Insert", 0x5200},  {"Delete", 0x5300},   {"space", 0x3920},   {"1", 0x0231},
-      {"exclam", 0x0221},  {"at", 0x0340},       {"asciitilde", 0x297E}, {"KP_Enter", 0x1C0D},
+      {"a", 0x1E61},          {"A", 0x1E41},         {"ctrl+a", 0x1E01},
+      {"alt+a", 0x1E00},      {"Return", 0x1C0D},    {"ctrl+Return", 0x1C0A},
+      {"Escape", 0x011B},     {"BackSpace", 0x0E08}, {"ctrl+BackSpace", 0x0E7F},
+      {"Tab", 0x0F09},        {"shift+Tab", 0x0F00}, {"ctrl+h", 0x2308},
+      {"F1", 0x3B00},         {"F10", 0x4400},       {"shift+F1", 0x5400},
+      {"ctrl+F1", 0x5E00},    {"Up", 0x4800},        {"Left", 0x4B00},
+      {"Right", 0x4D00},      {"Down", 0x5000},      {"Home", 0x4700},
+      {"End", 0x4F00},        {"Prior", 0x4900},     {"Next", 0x5100},
+      {"Insert", 0x5200},     {"Delete", 0x5300},    {"space", 0x3920},
+      {"1", 0x0231},          {"exclam", 0x0221},    {"at", 0x0340},
+      {"asciitilde", 0x297E}, {"KP_Enter", 0x1C0D},
   };
   // In batches that fit the 15 keys of the BIOS buffer.
   constexpr size_t BATCH = 8;
@@ -396,10 +400,10 @@ TEST_F(SdlHostTest, motion_is_divided_by_the_scale_and_keeps_the_remainder) {
     int16_t x, y;  // the driver's position after it, at 2 host pixels a mickey
   };
   const Case cases[] = {
-      {"10 5", 305, 102},     // 2 of the 5 host pixels down wait for the next move
-      {"1 1", 305, 103},      // x has 1 left over, y reaches 2
-      {"1 0", 306, 103},      // x's remainder makes a whole pixel
-      {"-- -7 -6", 303, 100}, // back, with -1 left over
+      {"10 5", 305, 102},      // 2 of the 5 host pixels down wait for the next move
+      {"1 1", 305, 103},       // x has 1 left over, y reaches 2
+      {"1 0", 306, 103},       // x's remainder makes a whole pixel
+      {"-- -7 -6", 303, 100},  // back, with -1 left over
       {"-- -1 0", 302, 100},
   };
   for (const Case& c : cases) {
@@ -409,7 +413,8 @@ TEST_F(SdlHostTest, motion_is_divided_by_the_scale_and_keeps_the_remainder) {
     EXPECT_TRUE(poll_until([&] {
       mouse_driver_position(x, y);
       return x == c.x && y == c.y;
-    })) << c.move << ": at " << x << ", " << y;
+    })) << c.move
+        << ": at " << x << ", " << y;
   }
 }
 
@@ -488,24 +493,29 @@ TEST_F(SdlHostTest, frames_of_changed_rows_show_the_whole_picture) {
     std::function<void()> change;
   };
   const Step steps[] = {
-      {"the first and the last row", [] {
+      {"the first and the last row",
+       [] {
          poke(0, 0, 0x0C, 0x81);
          poke(479, 79, 0x09, 0xFF);
        }},
-      {"a run across 64-row words", [] {
+      {"a run across 64-row words",
+       [] {
          for (int y = 60; y <= 130; ++y) poke(y, 10, 0x0F, uint8_t(y));
        }},
-      {"rows far apart, of several colours", [] {
+      {"rows far apart, of several colours",
+       [] {
          poke(5, 3, 0x02, 0xF0);
          poke(200, 40, 0x0E, 0x3C);
          poke(478, 70, 0x05, 0x0F);
        }},
-      {"a byte changed and put back, beside a change", [] {
+      {"a byte changed and put back, beside a change",
+       [] {
          poke(300, 20, 0x0F, 0xAA);
          poke(300, 20, 0x0F, 0x00);
          poke(301, 20, 0x04, 0x18);
        }},
-      {"every row", [] {
+      {"every row",
+       [] {
          for (int y = 0; y < 480; ++y) poke(y, y % 80, 0x0F, 0x55);
        }},
       {"a resized window", [this] { xdo("windowsize " + window_ + " 1000 700"); }},
@@ -727,7 +737,8 @@ TEST(SdlHostWithoutDisplay, says_it_cannot_open_a_window_and_ends_with_1) {
     if (child == 0) {
       if (chdir(dir) != 0 || std::freopen(log.c_str(), "w", stderr) == nullptr) _exit(126);
       dup2(2, 1);
-      for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "PIXOR_SCRIPT", "PIXOR_TRACE"}) unsetenv(name);
+      for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "PIXOR_SCRIPT", "PIXOR_TRACE"})
+        unsetenv(name);
       if (c.video_driver != nullptr) {
         setenv("SDL_VIDEODRIVER", c.video_driver, 1);
       } else {
@@ -735,16 +746,19 @@ TEST(SdlHostWithoutDisplay, says_it_cannot_open_a_window_and_ends_with_1) {
       }
       setenv("SDL_AUDIODRIVER", "dummy", 1);
       const char* lsan = std::getenv("LSAN_OPTIONS");
-      setenv("LSAN_OPTIONS", (std::string(lsan != nullptr ? lsan : "") + ":detect_leaks=0").c_str(), 1);
+      setenv("LSAN_OPTIONS", (std::string(lsan != nullptr ? lsan : "") + ":detect_leaks=0").c_str(),
+             1);
       execl(PIXOR_BINARY, "pixor", static_cast<char*>(nullptr));
       _exit(127);
     }
     ASSERT_GT(child, 0);
     // A run that goes on is stopped after a second; one that ends does so at once.
-    const auto end = std::chrono::steady_clock::now() + (c.ends ? WAIT_LIMIT : std::chrono::seconds(1));
+    const auto end =
+        std::chrono::steady_clock::now() + (c.ends ? WAIT_LIMIT : std::chrono::seconds(1));
     int status = 0;
     pid_t ended = 0;
-    while ((ended = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < end) {
+    while ((ended = waitpid(child, &status, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() < end) {
       usleep(10000);
     }
     if (ended == 0) {

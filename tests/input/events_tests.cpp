@@ -184,10 +184,10 @@ TEST(get_input, macro_keys_expand_their_own_entry_only_while_enabled) {
     uint8_t shift;
     int entry;
   } cases[] = {
-      {"Ctrl+A", K_CTRL_A, CTRL, 0},     {"Ctrl+Z", K_CTRL_Z, CTRL, 25},
-      {"Ctrl+H", K_CTRL_H, CTRL, 7},     {"Ctrl+M", K_CTRL_M, CTRL, 12},
-      {"Tab", K_TAB, NO_SHIFT, 8},       {"Ctrl+Enter", K_CTRL_ENTER, CTRL, 9},
-      {"F1", K_F1, NO_SHIFT, 26},        {"F10", K_F10, NO_SHIFT, 35},
+      {"Ctrl+A", K_CTRL_A, CTRL, 0}, {"Ctrl+Z", K_CTRL_Z, CTRL, 25},
+      {"Ctrl+H", K_CTRL_H, CTRL, 7}, {"Ctrl+M", K_CTRL_M, CTRL, 12},
+      {"Tab", K_TAB, NO_SHIFT, 8},   {"Ctrl+Enter", K_CTRL_ENTER, CTRL, 9},
+      {"F1", K_F1, NO_SHIFT, 26},    {"F10", K_F10, NO_SHIFT, 35},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -323,10 +323,9 @@ TEST(get_input, divides_movement_by_the_speed_and_keeps_the_remainder) {
     InputCode code;
     int16_t x, y;  // driver position after the poll
   } cases[] = {
-      {8, 13, 3, 0x8180, 301, 99},     {8, 7, 0, 0, 303, 96},
-      {8, -13, 0, 0xFF80, 291, 96},    {4, -9, 10, 0xFE82, 295, 98},
-      {32, 70, -33, 0x82FF, 302, 95},  {5, -4, -4, 0, 292, 92},
-      {16, 0, -40, 0x80FE, 296, 88},   {4, 0, 255, 0x80BF, 296, 99},
+      {8, 13, 3, 0x8180, 301, 99},   {8, 7, 0, 0, 303, 96},          {8, -13, 0, 0xFF80, 291, 96},
+      {4, -9, 10, 0xFE82, 295, 98},  {32, 70, -33, 0x82FF, 302, 95}, {5, -4, -4, 0, 292, 92},
+      {16, 0, -40, 0x80FE, 296, 88}, {4, 0, 255, 0x80BF, 296, 99},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "speed " << c.speed << " move " << c.mx << "," << c.my);
@@ -440,7 +439,7 @@ TEST(decode_motion, splits_both_signed_fields) {
     InputCode code;
     int16_t dx, dy;
   } cases[] = {
-      {0xFF80, -1, 0}, {0x8081, 0, 1}, {0x85FD, 5, -3}, {0x80FF, 0, -1},
+      {0xFF80, -1, 0}, {0x8081, 0, 1},    {0x85FD, 5, -3},   {0x80FF, 0, -1},
       {0x8180, 1, 0},  {0xBFC0, 63, -64}, {0xC0BF, -64, 63}, {0x8080, 0, 0},
   };
   for (const auto& c : cases) {
@@ -467,13 +466,21 @@ TEST(macro_define, stores_escapes_and_reports_cut_or_bad_texts) {
       {"unknown escape", "A#X", 0, {'A', 0}},
       {"double hash", "AB##", 0, {'A', 'B', 0}},
       {"hash at the end", "A#", 0, {'A', 0}},
-      {"14 codes", "ABCDEFGHIJKLMN", 1,
+      {"14 codes",
+       "ABCDEFGHIJKLMN",
+       1,
        {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N', 0}},
-      {"15 codes", fifteen, 0,
+      {"15 codes",
+       fifteen,
+       0,
        {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N', 'O', 0}},
-      {"16 codes", fifteen + "P", 0,
+      {"16 codes",
+       fifteen + "P",
+       0,
        {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N', 'O', 0}},
-      {"16 escapes", many_escapes, 0,
+      {"16 escapes",
+       many_escapes,
+       0,
        {13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 0}},
   };
   for (const auto& c : cases) {

@@ -44,13 +44,12 @@ constexpr int NO_POINTER = -1000;
 testing::AssertionResult shows_crosshair(int px, int py, int background = 0) {
   for (int y = 120; y < 200; ++y) {
     for (int x = 0; x < 80; ++x) {
-      const bool on_cross = (x == px && y >= py - 7 && y <= py + 7) ||
-                            (y == py && x >= px - 7 && x <= px + 7);
+      const bool on_cross =
+          (x == px && y >= py - 7 && y <= py + 7) || (y == py && x >= px - 7 && x <= px + 7);
       const int expected = on_cross ? background ^ 15 : background;
       if (vga_pixel(x, y) != expected)
-        return testing::AssertionFailure()
-               << "pixel (" << x << ", " << y << ") is " << vga_pixel(x, y) << ", expected "
-               << expected;
+        return testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is "
+                                           << vga_pixel(x, y) << ", expected " << expected;
     }
   }
   return testing::AssertionSuccess();

@@ -1,8 +1,8 @@
 // Runs the pixorfont command on synthetic fonts and on real console fonts from
 // Debian's packages (unpacked by the test set-up), checking round trips, the
 // formats' layouts, refusals and exit statuses.
-#include <gtest/gtest.h>
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <png.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -41,8 +41,8 @@ class PixorfontTest : public ::testing::Test {
   // as ulimit); returns its exit status, stderr in err_.
   int run(const std::string& args, const std::string& limits = "") {
     const std::string err_file = path("stderr.txt");
-    const std::string command = limits + " exec " + PIXORFONT_BINARY + " " + args + " >" + path("stdout.txt") +
-                                " 2>" + err_file;
+    const std::string command = limits + " exec " + PIXORFONT_BINARY + " " + args + " >" +
+                                path("stdout.txt") + " 2>" + err_file;
     const int status = std::system(command.c_str());
     err_ = read_text(err_file);
     out_ = read_text(path("stdout.txt"));
@@ -58,7 +58,8 @@ class PixorfontTest : public ::testing::Test {
     return Bytes(s.begin(), s.end());
   }
   static void write_bytes(const std::string& file, const Bytes& bytes) {
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   }
 
   std::string dir_, err_, out_;
@@ -98,11 +99,14 @@ TEST_F(PixorfontTest, export_then_import_gives_back_the_same_752_bytes) {
   const struct {
     const char* format;
     const char* extra;
-  } cases[] = {{"psf2", ""}, {"bdf", ""}, {"raw1024", ""}, {"png", ""}, {"png", "--scale 3"}, {"text", ""}};
+  } cases[] = {{"psf2", ""}, {"bdf", ""},          {"raw1024", ""},
+               {"png", ""},  {"png", "--scale 3"}, {"text", ""}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.format) + " " + c.extra);
     const std::string out = path(std::string("out-") + c.format + (c.extra[0] ? "-scaled" : ""));
-    ASSERT_EQ(run("export " + path("a.fnt") + " " + out + " --format " + c.format + " " + c.extra), 0) << err_;
+    ASSERT_EQ(run("export " + path("a.fnt") + " " + out + " --format " + c.format + " " + c.extra),
+              0)
+        << err_;
     ASSERT_EQ(run("import " + out + " " + out + ".fnt"), 0) << err_;
     EXPECT_EQ(read_bytes(out + ".fnt"), font);
   }
@@ -119,7 +123,8 @@ TEST_F(PixorfontTest, real_console_fonts_round_trip_and_map_by_their_unicode_tab
   EXPECT_EQ(read_bytes(path("lat15.fnt")), cp850);
   const uint8_t vga_A[8] = {0x38, 0x6C, 0xC6, 0xFE, 0xC6, 0xC6, 0xC6, 0x00};
   EXPECT_EQ(0, std::memcmp(&cp850[(0x41 - 0x21) * 8], vga_A, 8));
-  for (const char* font : {"cp850-8x8.psf.gz", "alt-8x8.psf.gz", "Lat15-VGA8.psf.gz", "lat9w-08.psf.gz"}) {
+  for (const char* font :
+       {"cp850-8x8.psf.gz", "alt-8x8.psf.gz", "Lat15-VGA8.psf.gz", "lat9w-08.psf.gz"}) {
     SCOPED_TRACE(font);
     const std::string fnt = path(std::string(font) + ".fnt");
     ASSERT_EQ(run("import " + fonts_dir() + "/" + font + " " + fnt), 0) << err_;
@@ -162,7 +167,8 @@ TEST_F(PixorfontTest, bad_files_and_bad_usage_have_their_own_statuses) {
       {"export " + path("a.fnt") + " " + path("o") + " --format gif", 2, "unknown format 'gif'"},
       {"export " + path("a.fnt") + " " + path("o") + " --format png --scale 0", 2, "--scale takes"},
       {"import " + path("missing") + " " + path("o.fnt"), 1, "missing: No such file or directory"},
-      {"import " + path("junk.bin") + " " + path("o.fnt"), 1, "junk.bin: not a font pixorfont can read"},
+      {"import " + path("junk.bin") + " " + path("o.fnt"), 1,
+       "junk.bin: not a font pixorfont can read"},
       {"export " + path("short.fnt") + " " + path("o") + " --format bdf", 1,
        "short.fnt: not a Pixor font (751 bytes, a Pixor font has 752)"},
       {"import " + dir_ + " " + path("o.fnt"), 1, ": not a regular file"},
@@ -207,7 +213,7 @@ TEST_F(PixorfontTest, raw_files_start_at_their_first_code) {
   write_bytes(path("r96.bin"), raw96);
   ASSERT_EQ(run("import " + path("r96.bin") + " " + path("a.fnt")), 0) << err_;
   Bytes a = read_bytes(path("a.fnt"));
-  EXPECT_EQ(a[0], 1);                    // '!' is the second glyph of the file
+  EXPECT_EQ(a[0], 1);                     // '!' is the second glyph of the file
   EXPECT_EQ(a[(0x7E - 0x21) * 8], 0x5E);  // '~'
   // 2048 bytes: 256 glyphs from 0 unless --first says otherwise.
   Bytes raw256(2048);
@@ -239,16 +245,19 @@ TEST_F(PixorfontTest, gzip_compressed_psf2_and_bdf_glyphs_smaller_than_the_box_a
   // A 3 x 2 glyph at x offset 2, 1 above the baseline of a box that descends by 1.
   const std::string bdf =
       "STARTFONT 2.1\nFONT t\nSIZE 8 75 75\nFONTBOUNDINGBOX 8 8 0 -1\nCHARS 1\n"
-      "STARTCHAR A\nENCODING 65\nSWIDTH 1000 0\nDWIDTH 8 0\nBBX 3 2 2 1\nBITMAP\nE0\nA0\nENDCHAR\nENDFONT\n";
+      "STARTCHAR A\nENCODING 65\nSWIDTH 1000 0\nDWIDTH 8 0\nBBX 3 2 2 "
+      "1\nBITMAP\nE0\nA0\nENDCHAR\nENDFONT\n";
   write_bytes(path("t.bdf"), Bytes(bdf.begin(), bdf.end()));
   ASSERT_EQ(run("import " + path("t.bdf") + " " + path("t.fnt")), 0) << err_;
   const Bytes t = read_bytes(path("t.fnt"));
   const uint8_t expected[8] = {0, 0, 0, 0, 0x38, 0x28, 0, 0};
   EXPECT_EQ(0, std::memcmp(&t[(0x41 - 0x21) * 8], expected, 8));
-  EXPECT_NE(err_.find("93 of the characters 0x21 to 0x7E have no glyph"), std::string::npos) << err_;
+  EXPECT_NE(err_.find("93 of the characters 0x21 to 0x7E have no glyph"), std::string::npos)
+      << err_;
 }
 
-TEST_F(PixorfontTest, bdf_rows_too_short_or_boxes_out_of_reach_are_refused_and_a_glyph_keeps_its_place) {
+TEST_F(PixorfontTest,
+       bdf_rows_too_short_or_boxes_out_of_reach_are_refused_and_a_glyph_keeps_its_place) {
   // The glyph for 'A' in a box that descends by 1; line 6 is its BBX, line 8 its first row.
   const auto bdf = [](const std::string& glyph) {
     return "STARTFONT 2.1\nFONTBOUNDINGBOX 8 8 0 -1\nCHARS 1\nSTARTCHAR A\nENCODING 65\n" + glyph +
@@ -275,14 +284,16 @@ TEST_F(PixorfontTest, bdf_rows_too_short_or_boxes_out_of_reach_are_refused_and_a
   write_bytes(path("moved.bdf"), Bytes(moved.begin(), moved.end()));
   ASSERT_EQ(run("import " + path("moved.bdf") + " " + path("moved.fnt")), 0) << err_;
   const Bytes font = read_bytes(path("moved.fnt"));
-  EXPECT_EQ(Bytes(font.begin() + (0x41 - 0x21) * 8, font.begin() + (0x42 - 0x21) * 8), Bytes(8, 0xFF));
+  EXPECT_EQ(Bytes(font.begin() + (0x41 - 0x21) * 8, font.begin() + (0x42 - 0x21) * 8),
+            Bytes(8, 0xFF));
 }
 
 TEST_F(PixorfontTest, render_sets_text_in_the_font_and_show_draws_a_glyph) {
   Bytes font(752, 0);
   font[(0x41 - 0x21) * 8] = 0x81;  // 'A': top row, leftmost and rightmost pixels
   write_bytes(path("a.fnt"), font);
-  ASSERT_EQ(run("render " + path("a.fnt") + " \"A A\\\\nA\" " + path("t.png") + " --scale 2"), 0) << err_;
+  ASSERT_EQ(run("render " + path("a.fnt") + " \"A A\\\\nA\" " + path("t.png") + " --scale 2"), 0)
+      << err_;
   int w = 0, h = 0;
   Bytes px;
   ASSERT_TRUE(read_grey_png(path("t.png"), w, h, px));
@@ -291,7 +302,7 @@ TEST_F(PixorfontTest, render_sets_text_in_the_font_and_show_draws_a_glyph) {
   auto at = [&](int x, int y) { return px[size_t(y) * w + x]; };
   EXPECT_EQ(at(0, 0), 255);
   EXPECT_EQ(at(15, 1), 255);
-  EXPECT_EQ(at(16, 0), 0);   // the space
+  EXPECT_EQ(at(16, 0), 0);  // the space
   EXPECT_EQ(at(32, 0), 255);
   EXPECT_EQ(at(0, 16), 255);  // second line
   EXPECT_EQ(at(0, 2), 0);
@@ -320,7 +331,8 @@ std::vector<std::string> leftovers(const std::string& dir) {
   DIR* d = opendir(dir.c_str());
   for (dirent* e = d ? readdir(d) : nullptr; e != nullptr; e = readdir(d)) {
     const std::string name = e->d_name;
-    if (name.find(".fnt.") != std::string::npos || name.find("pixorfont-old") != std::string::npos) {
+    if (name.find(".fnt.") != std::string::npos ||
+        name.find("pixorfont-old") != std::string::npos) {
       found.push_back(name);
     }
   }
@@ -374,11 +386,14 @@ TEST_F(PixorfontTest, force_keeps_the_acl_and_extended_attributes_of_the_file_it
   write_bytes(path("a.fnt"), random_font(1));
   write_bytes(path("b.fnt"), random_font(2));
   const std::string b = path("b.fnt");
-  if (std::system(("setfacl -m u:daemon:rw-,g::r-- " + b + " && setfattr -n user.note -v kept " + b).c_str()) != 0) {
-    GTEST_SKIP() << "this file system takes no ACL or user attribute (or acl and attr are not installed)";
+  if (std::system(("setfacl -m u:daemon:rw-,g::r-- " + b + " && setfattr -n user.note -v kept " + b)
+                      .c_str()) != 0) {
+    GTEST_SKIP()
+        << "this file system takes no ACL or user attribute (or acl and attr are not installed)";
   }
   const auto acl_and_attributes = [&] {
-    std::system(("(getfacl -c " + b + "; getfattr -d " + b + ") >" + path("perms.txt") + " 2>&1").c_str());
+    std::system(
+        ("(getfacl -c " + b + "; getfattr -d " + b + ") >" + path("perms.txt") + " 2>&1").c_str());
     return read_text(path("perms.txt"));
   };
   const std::string before = acl_and_attributes();
@@ -389,7 +404,8 @@ TEST_F(PixorfontTest, force_keeps_the_acl_and_extended_attributes_of_the_file_it
   EXPECT_EQ(acl_and_attributes(), before);
 }
 
-TEST_F(PixorfontTest, force_rewrites_a_file_with_other_links_in_place_and_a_failed_write_leaves_it_whole) {
+TEST_F(PixorfontTest,
+       force_rewrites_a_file_with_other_links_in_place_and_a_failed_write_leaves_it_whole) {
   write_bytes(path("a.fnt"), random_font(1));
   write_bytes(path("b.fnt"), random_font(2));
   ASSERT_EQ(link(path("b.fnt").c_str(), path("other-name").c_str()), 0);
@@ -440,26 +456,31 @@ std::string address_space_limit(int kb) {
 }
 
 TEST_F(PixorfontTest, pictures_too_large_are_refused_before_memory_is_taken_for_them) {
-  const struct {
-    uint32_t width, height;
-  } sheets[] = {{75648, 28368}, {65 * 128, 65 * 48}};
+  const struct { uint32_t width, height; } sheets[] = {{75648, 28368}, {65 * 128, 65 * 48}};
   for (const auto& c : sheets) {
     SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
     write_bytes(path("bomb.png"), png_declaring(c.width, c.height));
-    EXPECT_EQ(run("import " + path("bomb.png") + " " + path("x.fnt"), address_space_limit(1000000)), 1);
-    EXPECT_NE(err_.find("bomb.png: a font sheet is 128 x 48 pixels times a whole scale from 1 to 64, not " +
-                        std::to_string(c.width) + " x " + std::to_string(c.height)),
-              std::string::npos)
+    EXPECT_EQ(run("import " + path("bomb.png") + " " + path("x.fnt"), address_space_limit(1000000)),
+              1);
+    EXPECT_NE(
+        err_.find(
+            "bomb.png: a font sheet is 128 x 48 pixels times a whole scale from 1 to 64, not " +
+            std::to_string(c.width) + " x " + std::to_string(c.height)),
+        std::string::npos)
         << err_;
   }
   write_bytes(path("a.fnt"), random_font(1));
-  EXPECT_EQ(run("render " + path("a.fnt") + " " + std::string(300, 'A') + " " + path("t.png") + " --scale 64"), 1);
-  EXPECT_NE(err_.find("t.png: would be 153600 x 512 pixels, more than the 67108864 pixorfont draws"),
-            std::string::npos)
+  EXPECT_EQ(run("render " + path("a.fnt") + " " + std::string(300, 'A') + " " + path("t.png") +
+                " --scale 64"),
+            1);
+  EXPECT_NE(
+      err_.find("t.png: would be 153600 x 512 pixels, more than the 67108864 pixorfont draws"),
+      std::string::npos)
       << err_;
   // A picture within the bounds, in less memory than it takes.
   if (!address_space_limit(40000).empty()) {
-    EXPECT_EQ(run("render " + path("a.fnt") + " " + std::string(200, 'A') + " " + path("t.png") + " --scale 64",
+    EXPECT_EQ(run("render " + path("a.fnt") + " " + std::string(200, 'A') + " " + path("t.png") +
+                      " --scale 64",
                   address_space_limit(40000)),
               1);
     EXPECT_NE(err_.find("pixorfont: out of memory"), std::string::npos) << err_;
@@ -480,7 +501,8 @@ TEST_F(PixorfontTest, numbers_beyond_range_and_overlong_utf8_are_refused_naming_
     return font;
   };
   const std::string glyph = "BITMAP\nFF\nFF\nFF\nFF\nFF\nFF\nFF\nFF\nENDCHAR\nENDFONT\n";
-  const std::string rows = "########\n########\n########\n########\n########\n########\n########\n########\n";
+  const std::string rows =
+      "########\n########\n########\n########\n########\n########\n########\n########\n";
   const struct {
     const char* name;
     std::string text;
@@ -488,19 +510,33 @@ TEST_F(PixorfontTest, numbers_beyond_range_and_overlong_utf8_are_refused_naming_
     const char* message;
   } cases[] = {
       {"encoding.bdf",
-       "STARTFONT 2.1\nFONTBOUNDINGBOX 8 8 0 0\nCHARS 1\nSTARTCHAR A\nENCODING 4294967361\nBBX 8 8 0 0\n" + glyph, {},
+       "STARTFONT 2.1\nFONTBOUNDINGBOX 8 8 0 0\nCHARS 1\nSTARTCHAR A\nENCODING 4294967361\nBBX 8 8 "
+       "0 0\n" +
+           glyph,
+       {},
        "line 5: ENCODING has a number out of range"},
       {"bbx.bdf",
-       "STARTFONT 2.1\nFONTBOUNDINGBOX 8 8 0 0\nCHARS 1\nSTARTCHAR A\nENCODING 65\nBBX 4294967304 4294967304 0 0\n" +
+       "STARTFONT 2.1\nFONTBOUNDINGBOX 8 8 0 0\nCHARS 1\nSTARTCHAR A\nENCODING 65\nBBX 4294967304 "
+       "4294967304 0 0\n" +
            glyph,
-       {}, "line 6: BBX has a number out of range"},
-      {"box.bdf", "STARTFONT 2.1\nFONTBOUNDINGBOX 4294967304 8 0 0\nCHARS 0\nENDFONT\n", {},
+       {},
+       "line 6: BBX has a number out of range"},
+      {"box.bdf",
+       "STARTFONT 2.1\nFONTBOUNDINGBOX 4294967304 8 0 0\nCHARS 0\nENDFONT\n",
+       {},
        "line 2: FONTBOUNDINGBOX has a number out of range"},
-      {"code.txt", "0x41 'A'\n" + rows + "\n0x100000042\n" + rows, {}, "line 11: code 0x100000042 is above 0xFF"},
-      {"overlong.psf", "", psf2({0xC1, 0x81}), "bad UTF-8 in the PSF 2 Unicode table at byte 40 (glyph 0)"},
-      {"overlong3.psf", "", psf2({0xE0, 0x81, 0x81}), "bad UTF-8 in the PSF 2 Unicode table at byte 40"},
-      {"surrogate.psf", "", psf2({0xED, 0xA0, 0x80}), "bad UTF-8 in the PSF 2 Unicode table at byte 40"},
-      {"beyond.psf", "", psf2({0xF4, 0x90, 0x80, 0x80}), "bad UTF-8 in the PSF 2 Unicode table at byte 40"},
+      {"code.txt",
+       "0x41 'A'\n" + rows + "\n0x100000042\n" + rows,
+       {},
+       "line 11: code 0x100000042 is above 0xFF"},
+      {"overlong.psf", "", psf2({0xC1, 0x81}),
+       "bad UTF-8 in the PSF 2 Unicode table at byte 40 (glyph 0)"},
+      {"overlong3.psf", "", psf2({0xE0, 0x81, 0x81}),
+       "bad UTF-8 in the PSF 2 Unicode table at byte 40"},
+      {"surrogate.psf", "", psf2({0xED, 0xA0, 0x80}),
+       "bad UTF-8 in the PSF 2 Unicode table at byte 40"},
+      {"beyond.psf", "", psf2({0xF4, 0x90, 0x80, 0x80}),
+       "bad UTF-8 in the PSF 2 Unicode table at byte 40"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -514,14 +550,16 @@ TEST_F(PixorfontTest, numbers_beyond_range_and_overlong_utf8_are_refused_naming_
 }
 
 // Writes font as an RGBA sheet at scale 2, each pixel of a glyph ink, every other pixel paper.
-void write_sheet(const std::string& file, const Bytes& font, const png_byte ink[4], const png_byte paper[4]) {
+void write_sheet(const std::string& file, const Bytes& font, const png_byte ink[4],
+                 const png_byte paper[4]) {
   constexpr int scale = 2, width = 128 * scale, height = 48 * scale;
   Bytes pixels(size_t(width) * height * 4);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       const int code = 0x20 + (y / scale / 8) * 16 + x / scale / 8;
-      const bool set = code >= 0x21 && code <= 0x7E &&
-                       (font[size_t(code - 0x21) * 8 + size_t(y / scale % 8)] & (0x80 >> (x / scale % 8)));
+      const bool set =
+          code >= 0x21 && code <= 0x7E &&
+          (font[size_t(code - 0x21) * 8 + size_t(y / scale % 8)] & (0x80 >> (x / scale % 8)));
       std::memcpy(&pixels[(size_t(y) * width + x) * 4], set ? ink : paper, 4);
     }
   }
@@ -586,15 +624,20 @@ TEST_F(PixorfontTest, render_and_show_read_utf8_and_say_which_characters_have_no
   font[(0x41 - 0x21) * 8] = 0x80;
   write_bytes(path("a.fnt"), font);
   // One blank cell for é (two bytes), none for the space; each missing character named once.
-  ASSERT_EQ(run("render " + path("a.fnt") + " 'A\xC3\xA9 A\xC3\xA9\t' " + path("t.png") + " --scale 1"), 0) << err_;
+  ASSERT_EQ(
+      run("render " + path("a.fnt") + " 'A\xC3\xA9 A\xC3\xA9\t' " + path("t.png") + " --scale 1"),
+      0)
+      << err_;
   int w = 0, h = 0;
   Bytes px;
   ASSERT_TRUE(read_grey_png(path("t.png"), w, h, px));
   EXPECT_EQ(w, 6 * 8);
   EXPECT_EQ(px[24], 255);  // the second 'A', after 'A', 'é' and the space
-  EXPECT_NE(err_.find("pixorfont: no glyph for U+00E9 '\xC3\xA9', 0x09 in a Pixor font (it has 0x21 to 0x7E); "
-                      "drawn blank"),
-            std::string::npos)
+  EXPECT_NE(
+      err_.find(
+          "pixorfont: no glyph for U+00E9 '\xC3\xA9', 0x09 in a Pixor font (it has 0x21 to 0x7E); "
+          "drawn blank"),
+      std::string::npos)
       << err_;
   const struct {
     const char* character;
@@ -610,8 +653,10 @@ TEST_F(PixorfontTest, render_and_show_read_utf8_and_say_which_characters_have_no
     SCOPED_TRACE(c.character);
     ASSERT_EQ(run("show " + path("a.fnt") + " '" + c.character + "'"), 0) << err_;
     EXPECT_EQ(out_.rfind(std::string(c.heading) + "\n+-", 0), 0u) << out_;
-    if (*c.warning) EXPECT_NE(err_.find(c.warning), std::string::npos) << err_;
-    else EXPECT_EQ(err_, "");
+    if (*c.warning)
+      EXPECT_NE(err_.find(c.warning), std::string::npos) << err_;
+    else
+      EXPECT_EQ(err_, "");
   }
   EXPECT_EQ(run("render " + path("a.fnt") + " '\xE9t\xE9' " + path("u.png")), 2);
   EXPECT_NE(err_.find("TEXT is not valid UTF-8"), std::string::npos) << err_;

@@ -34,8 +34,8 @@ TEST(dos_exec, runs_the_hosts_shell_for_command_com_alone) {
   EXPECT_EQ(dos_exec("command.com", "command.com"), 42);
   EXPECT_EQ(dos_exec("COMMAND.COM", "COMMAND.COM"), 42);
   EXPECT_EQ(shell_runs, 2);
-  for (const char* other : {"command", "command.comx", "./command.com", "C:\\COMMAND.COM",
-                            "/bin/sh", "sh", ""}) {
+  for (const char* other :
+       {"command", "command.comx", "./command.com", "C:\\COMMAND.COM", "/bin/sh", "sh", ""}) {
     EXPECT_EQ(dos_exec(other, other), -1) << other;
   }
   EXPECT_EQ(shell_runs, 2);
@@ -64,8 +64,10 @@ class ShellSetting {
     fs::current_path(dir_);
   }
   ~ShellSetting() {
-    if (had_) setenv("SHELL", old_.c_str(), 1);
-    else unsetenv("SHELL");
+    if (had_)
+      setenv("SHELL", old_.c_str(), 1);
+    else
+      unsetenv("SHELL");
     fs::current_path(home_);
     fs::remove_all(dir_);
   }

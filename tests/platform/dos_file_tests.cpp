@@ -5,8 +5,8 @@
 // replacement of a saved file (safe_replace.cpp) is tested here, through saves.
 #include "platform/dos_file.h"
 
-#include <gtest/gtest.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -163,8 +163,8 @@ TEST(dos_open, refuses_directories_fifos_and_devices_without_blocking) {
   fs::create_directory(tree.root() / "Fonts");
   ASSERT_EQ(mkfifo((tree.root() / "pipe").c_str(), 0644), 0);
   // Nobody writes to the FIFO: an open that blocked would never return.
-  for (const char* name : {"Fonts", "FONTS", "fonts/", "pipe", "PIPE", "/dev/null", "/dev/zero",
-                           "/dev/tty"}) {
+  for (const char* name :
+       {"Fonts", "FONTS", "fonts/", "pipe", "PIPE", "/dev/null", "/dev/zero", "/dev/tty"}) {
     EXPECT_EQ(dos_open(name, DosOpenMode::read_binary), DOS_NO_HANDLE) << name;
     EXPECT_EQ(dos_open(name, DosOpenMode::read_text), DOS_NO_HANDLE) << name;
   }
@@ -467,9 +467,13 @@ TEST(dos_gets, reads_lines_as_the_c_library_does_in_text_mode) {
 
 TEST(dos_read, translates_text_mode_and_passes_binary_untouched) {
   const TempTree tree;
-  tree.write("f", "a\r\nb\rc\x1A" "after");
+  tree.write("f",
+             "a\r\nb\rc\x1A"
+             "after");
   EXPECT_EQ(open_and_read("f", DosOpenMode::read_text), "a\nb\rc");
-  EXPECT_EQ(open_and_read("f", DosOpenMode::read_binary), "a\r\nb\rc\x1A" "after");
+  EXPECT_EQ(open_and_read("f", DosOpenMode::read_binary),
+            "a\r\nb\rc\x1A"
+            "after");
 }
 
 TEST(dos_read, and_dos_write_refuse_handles_of_the_wrong_kind) {

@@ -55,8 +55,8 @@ TEST(mouse_driver_int33, status_gives_buttons_in_bx_and_the_position) {
     bool left, right;
     uint16_t bx;
   };
-  for (const Case c : {Case{false, false, 0}, Case{true, false, 1}, Case{false, true, 2},
-                       Case{true, true, 3}}) {
+  for (const Case c :
+       {Case{false, false, 0}, Case{true, false, 1}, Case{false, true, 2}, Case{true, true, 3}}) {
     mouse_driver_button(0, c.left);
     mouse_driver_button(1, c.right);
     const MouseRegs r = int33(0x0003);
@@ -105,8 +105,8 @@ TEST(mouse_driver_motion, moves_by_mickeys_times_eight_over_the_ratio_and_carrie
     int want_units;  // from the centre, after all the moves
   };
   const Case cases[] = {
-      {8, 1, 5, 5},     {8, -3, 2, -6},   {16, 1, 3, 1},  {16, 1, 4, 2}, {16, -1, 3, -1},
-      {4, 1, 3, 6},     {3, 1, 3, 8},     {5, 2, 5, 16},  {32, 1, 8, 2}, {1, 1, 2, 16},
+      {8, 1, 5, 5}, {8, -3, 2, -6}, {16, 1, 3, 1}, {16, 1, 4, 2}, {16, -1, 3, -1},
+      {4, 1, 3, 6}, {3, 1, 3, 8},   {5, 2, 5, 16}, {32, 1, 8, 2}, {1, 1, 2, 16},
   };
   for (const Case& c : cases) {
     const ProgramSetUp fixture;

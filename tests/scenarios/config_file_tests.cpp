@@ -15,12 +15,13 @@ using session::Shot;
 
 TEST(configuration_file, sets_the_mouse_speed_silences_the_tone_and_lets_the_right_button_erase) {
   Session s(PIXOR_BINARY);
-  s.put_text("pixor.cfg", "; Pixor settings\n\tMouse\t12\t; slow\nnobeep ; no tone\r\nRb_Dot_Off\n");
+  s.put_text("pixor.cfg",
+             "; Pixor settings\n\tMouse\t12\t; slow\nnobeep ; no tone\r\nRb_Dot_Off\n");
   const std::string script =
       // At speed 12, 11 mickeys move nothing and one more moves one dot.
-      "move 11 0\n" + s.shot("short") + "move 1 0\n" + s.shot("one") +
-      "key O\nkey M\n" + s.shot("dialog") + "key Esc\nkey Esc\n" +
-      "key F\nkey L\ntype nothere\nkey Enter\n" + s.shot("error") + "key Enter\nkey Esc\n" +
+      "move 11 0\n" + s.shot("short") + "move 1 0\n" + s.shot("one") + "key O\nkey M\n" +
+      s.shot("dialog") + "key Esc\nkey Esc\n" + "key F\nkey L\ntype nothere\nkey Enter\n" +
+      s.shot("error") + "key Enter\nkey Esc\n" +
       // Dot mode, on to (64, 17) in the left column of 'H': the right button
       // erases it and the dot below, and the mode goes on.
       "key D\nmove 252 0\nmove 252 0\nmove 252 0\nmove 0 204\n" +

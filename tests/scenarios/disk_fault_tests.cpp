@@ -24,8 +24,8 @@ using session::Shot;
   const std::string text = session::text_at(s, 0, 10, cells);
   const std::string hit = session::text_at(s, 8 * cells + 20, 10, 12);
   if (text == message && hit == "Hit [Enter].") return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "the second row reads \"" << session::bar_row(s, 1)
-                                       << "\"";
+  return ::testing::AssertionFailure()
+         << "the second row reads \"" << session::bar_row(s, 1) << "\"";
 }
 
 // Takes the write bits away. Tests run as root in CI, where the bits alone do
@@ -116,7 +116,8 @@ TEST(save, where_it_may_not_write_is_an_open_error_and_leaves_the_old_file) {
        "File \"RO/OLD.FNT\" open error.", "ro/OLD.FNT"},
       {"a new file in a read-only directory", read_only_dir, "ro/new.fnt", false,
        "File \"RO/NEW.FNT\" open error.", "ro/OLD.FNT"},
-      {"a missing directory", put_old, "nodir/new.fnt", false, "File \"NODIR/NEW.FNT\" open error."},
+      {"a missing directory", put_old, "nodir/new.fnt", false,
+       "File \"NODIR/NEW.FNT\" open error."},
       {"a character device", put_old, "/dev/full", false, "File \"/DEV/FULL\" open error."},
       {"a name that is a directory",
        [](const Session& s) {
@@ -137,7 +138,7 @@ TEST(save, onto_a_symbolic_link_replaces_its_target_and_keeps_the_link) {
   s.put("real.fnt", session::pattern_font(1));
   std::filesystem::create_symlink("real.fnt", s.path("LINK.FNT"));
   const Outcome r = s.run("key F\nkey S\ntype link.fnt\nkey Enter\n" + s.shot("question") +
-                      "key Y\n" + s.shot("after") + "key Esc\n" + session::QUIT);
+                          "key Y\n" + s.shot("after") + "key Esc\n" + session::QUIT);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(session::bar_row(s.picture("question"), 0), "File \"LINK.FNT\" exists : Overwrite OK?");
   const Shot after = s.picture("after");
@@ -163,9 +164,8 @@ TEST(load, a_file_that_is_no_font_shows_its_message_and_keeps_the_font) {
   const LoadCase cases[] = {
       {"a FIFO", [](const Session& s) { ASSERT_EQ(mkfifo(s.path("pipe").c_str(), 0644), 0); },
        "pipe", "Can not open File \"PIPE\"."},
-      {"a directory",
-       [](const Session& s) { std::filesystem::create_directory(s.path("fonts")); }, "fonts",
-       "Can not open File \"FONTS\"."},
+      {"a directory", [](const Session& s) { std::filesystem::create_directory(s.path("fonts")); },
+       "fonts", "Can not open File \"FONTS\"."},
       {"an empty file", [](const Session& s) { s.put("empty.fnt", {}); }, "empty.fnt",
        "File \"EMPTY.FNT\":read error."},
       {"751 bytes", [](const Session& s) { s.put("short.fnt", Bytes(751, 0xFF)); }, "short.fnt",
@@ -177,10 +177,12 @@ TEST(load, a_file_that_is_no_font_shows_its_message_and_keeps_the_font) {
     Session s(PIXOR_BINARY);
     c.setup(s);
     const bool fails = c.message[0] != '\0';
-    const Bytes before = std::filesystem::is_regular_file(s.path(c.name)) ? s.read(c.name) : Bytes{};
+    const Bytes before =
+        std::filesystem::is_regular_file(s.path(c.name)) ? s.read(c.name) : Bytes{};
     std::string script = "key F\nkey L\ntype " + std::string(c.name) + "\nkey Enter\n";
     if (fails) script += s.shot("error") + "key Enter\n";
-    script += s.shot("after") + "key S\n" + s.shot("offered") + "key Esc\nkey Esc\n" + session::QUIT;
+    script +=
+        s.shot("after") + "key S\n" + s.shot("offered") + "key Esc\nkey Esc\n" + session::QUIT;
     const Outcome r = s.run(script);
     ASSERT_EQ(r.status, 0) << r.err;
 

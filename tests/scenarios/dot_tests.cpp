@@ -55,8 +55,8 @@ key ctrl+Z
 key Tab
 key F1
 key Backspace
-)" + s.shot("dots") + "key Esc\n" + s.shot("main") +
-                             session::save_as("dots.fnt") + session::QUIT;
+)" + s.shot("dots") + "key Esc\n" +
+                             s.shot("main") + session::save_as("dots.fnt") + session::QUIT;
   const Outcome r = s.run(script, session::with_args({"blank.fnt"}));
   ASSERT_EQ(r.status, 0) << r.err;
   // Z, z, Enter and Shift+Z set; X, x and Shift+Enter clear; the keyboard's
@@ -114,7 +114,8 @@ idle 2
 TEST(dot_mode, the_right_button_leaves_unless_rb_dot_off_makes_it_erase) {
   // The left column of 'H' is dots (64, 17) to (64, 23).
   const std::string to_h = "key D\nmove 256 136\nmove 256 0\n";
-  const std::string erase_trail = "down right\nmove 0 8\nidle 1\nmove 0 16\nidle 1\nup right\nidle 1\nmove 0 8\nidle 2\n";
+  const std::string erase_trail =
+      "down right\nmove 0 8\nidle 1\nmove 0 16\nidle 1\nup right\nidle 1\nmove 0 8\nidle 2\n";
   Canvas erased = Canvas::of_font(session::default_font());
   erased.dot[17][64] = erased.dot[18][64] = erased.dot[20][64] = 0;
   struct Case {
@@ -130,8 +131,7 @@ TEST(dot_mode, the_right_button_leaves_unless_rb_dot_off_makes_it_erase) {
        Canvas::of_font(session::default_font()), 17},
       {"erases a trail with RB_DOT_OFF", "rb_dot_off\n", to_h + erase_trail, "Dot", erased, 21},
       {"Shift with the right button leaves all the same", "RB_DOT_OFF\n",
-       to_h + "hold shift\nclick right\nrelease shift\n",
-       main_title,
+       to_h + "hold shift\nclick right\nrelease shift\n", main_title,
        Canvas::of_font(session::default_font()), 17},
   };
   for (const Case& c : cases) {

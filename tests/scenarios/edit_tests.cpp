@@ -54,8 +54,8 @@ TEST(edit_menu, fill_and_delete_blocks_across_glyph_cells) {
   s.put("blank.fnt", Bytes(752, 0));
   // Fill (6, 6) to (9, 9), which meets four cells, then Delete (8, 8) back to
   // (7, 7), ended with E.
-  const std::string script = "key E\nmove 48 48\nkey F\n" + s.shot("begun") +
-                             "move 24 24\n" + s.shot("stretched") + "key Enter\n" +
+  const std::string script = "key E\nmove 48 48\nkey F\n" + s.shot("begun") + "move 24 24\n" +
+                             s.shot("stretched") + "key Enter\n" +
                              "move -8 -8\nkey d\nmove -8 -8\nkey e\n" + s.shot("done") +
                              "key Esc\n" + session::save_as("out.fnt") + session::QUIT;
   const Outcome r = s.run(script, session::with_args({"blank.fnt"}));
@@ -101,7 +101,8 @@ TEST(edit_menu, each_command_leaves_the_block_its_model_gives_and_no_frame) {
        transfer(start, {1, 1, 4, 4}, 4, 0, Mode::copy), 5, 1},
       // Placing keeps the block on the canvas: 8 dots left would put it at
       // x -4, so that motion is refused whole; 4 dots left are allowed.
-      {"Copy stopped at the left edge", "key C\nmove 56 56\nkey Enter\nmove -64 0\nmove -32 0\nkey Enter\n",
+      {"Copy stopped at the left edge",
+       "key C\nmove 56 56\nkey Enter\nmove -64 0\nmove -32 0\nkey Enter\n",
        transfer(start, {4, 4, 11, 11}, -4, 0, Mode::copy), 7, 11},
       {"Move one dot to the right", "key m\nmove 56 56\nkey Enter\nmove 8 0\nkey P\n",
        transfer(start, {4, 4, 11, 11}, 1, 0, Mode::move), 12, 11},
@@ -113,8 +114,7 @@ TEST(edit_menu, each_command_leaves_the_block_its_model_gives_and_no_frame) {
       {"V mirror of one row changes nothing", "key V\nmove 40 0\nkey Enter\n", start, 9, 4},
       {"Fill of one dot", "key f\nkey Enter\n", filled_dot, 4, 4},
       {"Delete back to the top left", "key D\nmove -32 -32\nkey Enter\n", deleted, 0, 0},
-      {"Copy of one dot anywhere", "key c\nkey Enter\nmove 240 240\nkey Enter\n", far_copy, 34,
-       34},
+      {"Copy of one dot anywhere", "key c\nkey Enter\nmove 240 240\nkey Enter\n", far_copy, 34, 34},
       {"Esc while selecting", "key C\nmove 24 24\nkey Esc\n", start, 7, 7},
       // Placing kept the cursor at x >= 3; after Esc it reaches (0, 0) again.
       {"Esc while placing", "key M\nmove 24 24\nkey Enter\nmove 40 0\nkey Esc\nmove -96 -56\n",
@@ -152,9 +152,9 @@ TEST(edit_menu, copy_and_move_show_the_place_prompt_and_the_mirrors_do_not) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
     Session s(PIXOR_BINARY);
-    const Outcome r = s.run("key E\nmove 8 8\nkey " + std::string(c.key) + "\n" + s.shot("select") +
-                            "move 8 8\nkey Enter\n" + s.shot("next") + "key Esc\nkey Esc\n" +
-                            session::QUIT);
+    const Outcome r =
+        s.run("key E\nmove 8 8\nkey " + std::string(c.key) + "\n" + s.shot("select") +
+              "move 8 8\nkey Enter\n" + s.shot("next") + "key Esc\nkey Esc\n" + session::QUIT);
     ASSERT_EQ(r.status, 0) << r.err;
     const Shot select = s.picture("select");
     EXPECT_EQ(session::bar_row(select, 0), c.title);
@@ -170,14 +170,13 @@ TEST(edit_menu, a_whole_canvas_block_mirrors_and_fills_but_copies_only_onto_itse
   // each step starts from (296, 96): at most 42 dots right, 37 left, 12 up.
   const std::string to_far_corner =
       "move 336 0\nmove 336 0\nmove 336 0\nkey Right\nmove 0 296\nmove 0 80\n";
-  const std::string to_near_corner =
-      "move -296 0\nmove -296 0\nmove -296 0\nmove -128 0\n" + session::repeat("move 0 -96", 3) +
-      "move 0 -88\n";
-  const std::string script = "key E\nkey H\n" + to_far_corner + "key Enter\n" + s.shot("mirrored") +
-                             "key C\n" + to_near_corner + "key Enter\nmove 8 8\nkey Right\nkey Down\n" +
-                             s.shot("placing") + "key Enter\n" + s.shot("copied") + "key F\n" +
-                             to_far_corner + "key Enter\n" + s.shot("filled") + "key Esc\n" +
-                             session::save_as("out.fnt") + session::QUIT;
+  const std::string to_near_corner = "move -296 0\nmove -296 0\nmove -296 0\nmove -128 0\n" +
+                                     session::repeat("move 0 -96", 3) + "move 0 -88\n";
+  const std::string script =
+      "key E\nkey H\n" + to_far_corner + "key Enter\n" + s.shot("mirrored") + "key C\n" +
+      to_near_corner + "key Enter\nmove 8 8\nkey Right\nkey Down\n" + s.shot("placing") +
+      "key Enter\n" + s.shot("copied") + "key F\n" + to_far_corner + "key Enter\n" +
+      s.shot("filled") + "key Esc\n" + session::save_as("out.fnt") + session::QUIT;
   const Outcome r = s.run(script, session::with_args({"a.fnt"}));
   ASSERT_EQ(r.status, 0) << r.err;
   const Canvas mirrored =

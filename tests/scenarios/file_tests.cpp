@@ -44,9 +44,9 @@ TEST(file_save, asks_before_overwriting_and_writes_only_on_yes) {
     SCOPED_TRACE(c.answer);
     Session s(PIXOR_BINARY);
     s.put("OLD.FNT", session::pattern_font(3));
-    const Outcome r = s.run(EDIT_ONE_DOT + "key F\nkey S\ntype old.fnt\nkey Enter\n" +
-                            s.shot("question") + c.answer + s.shot("after") + "key Esc\n" +
-                            session::QUIT);
+    const Outcome r =
+        s.run(EDIT_ONE_DOT + "key F\nkey S\ntype old.fnt\nkey Enter\n" + s.shot("question") +
+              c.answer + s.shot("after") + "key Esc\n" + session::QUIT);
     ASSERT_EQ(r.status, 0) << r.err;
     const Shot q = s.picture("question");
     EXPECT_EQ(session::bar_row(q, 0), "File \"OLD.FNT\" exists : Overwrite OK?");
@@ -73,9 +73,11 @@ TEST(file_save, offers_the_name_in_upper_case_and_esc_keeps_it) {
   const Shot offered = s.picture("offered");
   EXPECT_EQ(session::bar_row(offered, 0), "Save");
   EXPECT_EQ(session::bar_row(offered, 1), std::string("filename? MIXED.FNT") + CURSOR_BLOCK);
-  EXPECT_EQ(session::bar_row(s.picture("kept"), 1), std::string("filename? MIXED.FNT") + CURSOR_BLOCK)
+  EXPECT_EQ(session::bar_row(s.picture("kept"), 1),
+            std::string("filename? MIXED.FNT") + CURSOR_BLOCK)
       << "Esc put back the name that Backspace and typing had changed";
-  EXPECT_EQ(session::bar_row(s.picture("question"), 0), "File \"MIXED.FNT\" exists : Overwrite OK?");
+  EXPECT_EQ(session::bar_row(s.picture("question"), 0),
+            "File \"MIXED.FNT\" exists : Overwrite OK?");
   EXPECT_EQ(s.names(), std::vector<std::string>{"Mixed.Fnt"});
   Canvas edited = Canvas::of_font(session::pattern_font(4));
   edited.dot[0][8] = 1;
@@ -97,7 +99,8 @@ TEST(file_save, an_empty_name_is_an_open_error_and_63_characters_need_no_editing
   EXPECT_EQ(session::bar_row(s.picture("saved"), 0), "File");
   const std::string upper(63, 'N');
   // The question runs past the bar and loses the cells that do not fit the screen.
-  EXPECT_EQ(session::bar_row(s.picture("again"), 0), ("File \"" + upper + "\" exists : Overwrite OK?").substr(0, 79));
+  EXPECT_EQ(session::bar_row(s.picture("again"), 0),
+            ("File \"" + upper + "\" exists : Overwrite OK?").substr(0, 79));
   EXPECT_EQ(s.read(upper), session::default_font());
   EXPECT_EQ(s.names(), std::vector<std::string>{upper});
 }
@@ -106,11 +109,11 @@ TEST(file_load, prompts_with_an_empty_field_and_esc_keeps_the_font) {
   Session s(PIXOR_BINARY);
   s.put("a.fnt", session::pattern_font(5));
   s.put("b.fnt", session::pattern_font(6));
-  const Outcome r = s.run("key F\nkey L\n" + s.shot("prompt") + "type zz\nkey Esc\n" +
-                          s.shot("cancelled") + "key L\ntype b.fnt\nkey Enter\n" +
-                          s.shot("loaded") + "key S\n" + s.shot("offered") + "key Esc\n" +
-                          "key Esc\n" + session::QUIT,
-                          session::with_args({"a.fnt"}));
+  const Outcome r =
+      s.run("key F\nkey L\n" + s.shot("prompt") + "type zz\nkey Esc\n" + s.shot("cancelled") +
+                "key L\ntype b.fnt\nkey Enter\n" + s.shot("loaded") + "key S\n" +
+                s.shot("offered") + "key Esc\n" + "key Esc\n" + session::QUIT,
+            session::with_args({"a.fnt"}));
   ASSERT_EQ(r.status, 0) << r.err;
   const Shot prompt = s.picture("prompt");
   EXPECT_EQ(session::bar_row(prompt, 0), "Load");
@@ -119,8 +122,10 @@ TEST(file_load, prompts_with_an_empty_field_and_esc_keeps_the_font) {
   const Shot cancelled = s.picture("cancelled");
   EXPECT_EQ(session::bar_row(cancelled, 0), "File");
   EXPECT_TRUE(session::editor_is(cancelled, Canvas::of_font(session::pattern_font(5)), 0, 0));
-  EXPECT_TRUE(session::editor_is(s.picture("loaded"), Canvas::of_font(session::pattern_font(6)), 0, 0));
-  EXPECT_EQ(session::bar_row(s.picture("offered"), 1), std::string("filename? B.FNT") + CURSOR_BLOCK);
+  EXPECT_TRUE(
+      session::editor_is(s.picture("loaded"), Canvas::of_font(session::pattern_font(6)), 0, 0));
+  EXPECT_EQ(session::bar_row(s.picture("offered"), 1),
+            std::string("filename? B.FNT") + CURSOR_BLOCK);
   EXPECT_EQ(r.find("beep 1200 50"), -1);
 }
 
@@ -128,11 +133,11 @@ TEST(file_initialize, brings_back_the_built_in_font_only_on_yes_and_forgets_the_
   Session s(PIXOR_BINARY);
   s.put("a.fnt", session::pattern_font(7));
   const Canvas pattern = Canvas::of_font(session::pattern_font(7));
-  const Outcome r = s.run("key Right\nkey Down\nkey F\nkey I\n" + s.shot("question") +
-                          "key N\n" + s.shot("declined") + "key I\nkey Esc\nkey I\nkey Y\n" +
-                          s.shot("initialized") + "key S\n" + s.shot("offered") + "key Esc\n" +
-                          "key Esc\n" + session::QUIT,
-                          session::with_args({"a.fnt"}));
+  const Outcome r =
+      s.run("key Right\nkey Down\nkey F\nkey I\n" + s.shot("question") + "key N\n" +
+                s.shot("declined") + "key I\nkey Esc\nkey I\nkey Y\n" + s.shot("initialized") +
+                "key S\n" + s.shot("offered") + "key Esc\n" + "key Esc\n" + session::QUIT,
+            session::with_args({"a.fnt"}));
   ASSERT_EQ(r.status, 0) << r.err;
   const Shot q = s.picture("question");
   EXPECT_EQ(session::bar_row(q, 0), "Data initialize OK?");
@@ -141,7 +146,8 @@ TEST(file_initialize, brings_back_the_built_in_font_only_on_yes_and_forgets_the_
   EXPECT_EQ(session::bar_row(declined, 0), "File");
   EXPECT_TRUE(session::editor_is(declined, pattern, 1, 1));
   // The cursor stays on dot (1, 1).
-  EXPECT_TRUE(session::editor_is(s.picture("initialized"), Canvas::of_font(session::default_font()), 1, 1));
+  EXPECT_TRUE(
+      session::editor_is(s.picture("initialized"), Canvas::of_font(session::default_font()), 1, 1));
   EXPECT_EQ(session::bar_row(s.picture("offered"), 1), std::string("filename? ") + CURSOR_BLOCK);
   EXPECT_EQ(s.read("a.fnt"), session::pattern_font(7));
 }
@@ -160,7 +166,8 @@ TEST(file_ms_dos, runs_the_shell_in_text_mode_and_comes_back_to_the_same_editor)
   EXPECT_EQ(session::bar_row(back, 0), "File");
   EXPECT_EQ(session::bar_row(back, 1), FILE_ROW);
   EXPECT_TRUE(session::editor_is(back, edited_default(), 0, 1));
-  EXPECT_TRUE(session::editor_is(s.picture("moved"), edited_default(), 1, 1)) << "the mouse still works";
+  EXPECT_TRUE(session::editor_is(s.picture("moved"), edited_default(), 1, 1))
+      << "the mouse still works";
 }
 
 }  // namespace

@@ -27,10 +27,17 @@ TEST(popup_menu, enter_opens_the_list_of_every_menu_and_closing_puts_the_screen_
   const Case cases[] = {
       {"main", "", {"File", "Dot", "Edit", "Option"}, "key Down\nkey Enter\n", "Dot"},
       {"File", "key F\n", {"Load", "Save", "Ms-dos", "Quit", "Initialize"}, "key q\n", "Quit OK?"},
-      {"Edit", "key E\n", {"Copy", "Move", "H mirror", "V mirror", "Fill", "Delete"},
-       "hold shift\nkey Down\nrelease shift\nkey Enter\n", "Fill"},
+      {"Edit",
+       "key E\n",
+       {"Copy", "Move", "H mirror", "V mirror", "Fill", "Delete"},
+       "hold shift\nkey Down\nrelease shift\nkey Enter\n",
+       "Fill"},
       {"Option", "key O\n", {"Mouse speed"}, "key Enter\n", "Mouse speed :"},
-      {"Yes/No", "key F\nkey Q\n", {"No", "Yes"}, "key Down\nkey Down\nkey Up\nkey Enter\n", main_title},
+      {"Yes/No",
+       "key F\nkey Q\n",
+       {"No", "Yes"},
+       "key Down\nkey Down\nkey Up\nkey Enter\n",
+       main_title},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.menu);
@@ -49,13 +56,20 @@ TEST(popup_menu, enter_opens_the_list_of_every_menu_and_closing_puts_the_screen_
     // glyphs show in colour 0 on 15.
     for (size_t i = 0; i < c.items.size(); ++i) {
       const int y = 25 + 10 * static_cast<int>(i);
-      EXPECT_EQ(session::text_at(open, 12, y, static_cast<int>(longest), i == 0 ? 0 : 15), c.items[i]);
+      EXPECT_EQ(session::text_at(open, 12, y, static_cast<int>(longest), i == 0 ? 0 : 15),
+                c.items[i]);
     }
     EXPECT_EQ(open.at(8, 25), 15) << "the bar starts at x 8";
     EXPECT_EQ(open.at(8 * static_cast<int>(longest) + 15, 34), 15) << "and ends at x 8L + 15";
     EXPECT_EQ(open.at(8 * static_cast<int>(longest) + 16, 30), 0);
-    for (const auto& [x, y] : std::vector<std::pair<int, int>>{
-             {3, 30}, {4, 30}, {x1 - 3, 30}, {x1 - 4, 30}, {20, 21}, {20, 22}, {20, y1 - 1}, {20, y1 - 2}})
+    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{3, 30},
+                                                               {4, 30},
+                                                               {x1 - 3, 30},
+                                                               {x1 - 4, 30},
+                                                               {20, 21},
+                                                               {20, 22},
+                                                               {20, y1 - 1},
+                                                               {20, y1 - 2}})
       EXPECT_EQ(open.at(x, y), 9) << "the frame at (" << x << ", " << y << ")";
     EXPECT_EQ(open.at(2, 30), 0);
     EXPECT_EQ(open.at(x1 - 2, 30), 0);
@@ -83,7 +97,8 @@ click left
 click right
 click left
 click right
-)" + s.shot("main") + session::save_as("out.fnt") + session::QUIT);
+)" + s.shot("main") + session::save_as("out.fnt") +
+                          session::QUIT);
   ASSERT_EQ(r.status, 0) << r.err;
   const Shot popup = s.picture("popup");
   EXPECT_EQ(session::text_at(popup, 12, 25, 4, 15), "File");
@@ -107,7 +122,8 @@ TEST(escape_burst, backs_out_of_nested_levels_to_the_main_menu) {
   const std::string by_key = "key shift+Esc\n";
   const std::string by_mouse = "hold shift\nclick right\nrelease shift\n";
   const Case cases[] = {
-      {"placing a copy", "key E\nmove 16 16\nkey C\nmove 16 16\nkey Enter\nmove 8 0\n", by_key, 5, 4},
+      {"placing a copy", "key E\nmove 16 16\nkey C\nmove 16 16\nkey Enter\nmove 8 0\n", by_key, 5,
+       4},
       {"placing a move, by the mouse", "key E\nkey M\nmove 16 16\nkey Enter\nmove 8 0\n", by_mouse,
        3, 2},
       {"the Edit popup", "key E\nkey Enter\nkey Down\n", by_key, 0, 0},
@@ -126,13 +142,14 @@ TEST(escape_burst, backs_out_of_nested_levels_to_the_main_menu) {
     s.put("OLD.FNT", session::pattern_font(2));
     // The session goes on: O and M open the speed dialog, which shows the
     // speed unchanged.
-    const Outcome r = s.run(c.keys + c.burst + s.shot("main") + "key O\nkey M\n" +
-                            s.shot("speed") + "key Esc\nkey Esc\n" + session::QUIT);
+    const Outcome r = s.run(c.keys + c.burst + s.shot("main") + "key O\nkey M\n" + s.shot("speed") +
+                            "key Esc\nkey Esc\n" + session::QUIT);
     ASSERT_EQ(r.status, 0) << r.err;
     const Shot main = s.picture("main");
     EXPECT_EQ(session::bar_row(main, 0), main_title);
     EXPECT_EQ(session::bar_row(main, 1), "File  Dot  Edit  Option");
-    EXPECT_TRUE(session::editor_is(main, Canvas::of_font(session::default_font()), c.cursor_x, c.cursor_y));
+    EXPECT_TRUE(
+        session::editor_is(main, Canvas::of_font(session::default_font()), c.cursor_x, c.cursor_y));
     const Shot speed = s.picture("speed");
     EXPECT_EQ(session::text_at(speed, 0, 0, 13), "Mouse speed :");
     EXPECT_EQ(session::text_at(speed, 105, 0, 3), "8");

@@ -76,10 +76,13 @@ TEST_P(random_input, keeps_the_canvas_and_the_screen_sound) {
                 << "shortest failing prefix: " << lines << " lines, " << script.inputs(lines)
                 << " inputs, in " << file << "\n"
                 << "the same failure with only " << reduced.lines.size() << " of its lines:\n"
-                << reduced.text(reduced.lines.size()) << "program output:\n" << o.log.substr(0, 6000);
+                << reduced.text(reduced.lines.size()) << "program output:\n"
+                << o.log.substr(0, 6000);
 }
 
 INSTANTIATE_TEST_SUITE_P(seeds, random_input, ::testing::ValuesIn(CASES),
-                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace

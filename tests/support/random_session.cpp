@@ -37,11 +37,10 @@ namespace {
 
 // ---------------------------------------------------------------- generator
 
-constexpr const char* KEY_NAMES[] = {"Esc",  "Backspace", "Tab",  "Enter", "Space", "Up",
-                                     "Down", "Left",      "Right", "Home", "End",   "PgUp",
-                                     "PgDn", "Ins",       "Del",  "F1",    "F2",    "F3",
-                                     "F4",   "F5",        "F6",   "F7",    "F8",    "F9",
-                                     "F10"};
+constexpr const char* KEY_NAMES[] = {"Esc",  "Backspace", "Tab",  "Enter", "Space", "Up",   "Down",
+                                     "Left", "Right",     "Home", "End",   "PgUp",  "PgDn", "Ins",
+                                     "Del",  "F1",        "F2",   "F3",    "F4",    "F5",   "F6",
+                                     "F7",   "F8",        "F9",   "F10"};
 
 // The letters that name commands somewhere: main menu, File, Dot, Edit,
 // Option, the answers of the Yes/No question, and the extras' keys.
@@ -50,11 +49,21 @@ constexpr char COMMAND_LETTERS[] = "FDEOLSMQIYNZXCHVUGTR?";
 // Names typed at the Load and Save prompts. None begins with a separator and
 // none has a ".." component, so with the random keys (which never type a
 // separator) every name stays inside the working directory.
-const std::vector<std::string> FILE_NAMES = {
-    "FONT.FNT",    "font.fnt",       "SHORT.FNT", "EMPTY.FNT",  "LONG.FNT", "DIR.FNT",
-    "PIPE.FNT",    "SUB\\IN.FNT",    "sub/in.fnt", "SUB\\NEW.FNT", "NOWHERE\\X.FNT",
-    "NEW.FNT",     "n2",             std::string(59, 'W') + ".FNT",
-    std::string(70, 'z')};
+const std::vector<std::string> FILE_NAMES = {"FONT.FNT",
+                                             "font.fnt",
+                                             "SHORT.FNT",
+                                             "EMPTY.FNT",
+                                             "LONG.FNT",
+                                             "DIR.FNT",
+                                             "PIPE.FNT",
+                                             "SUB\\IN.FNT",
+                                             "sub/in.fnt",
+                                             "SUB\\NEW.FNT",
+                                             "NOWHERE\\X.FNT",
+                                             "NEW.FNT",
+                                             "n2",
+                                             std::string(59, 'W') + ".FNT",
+                                             std::string(70, 'z')};
 
 constexpr const char* ARROWS[] = {"Up", "Down", "Left", "Right"};
 
@@ -101,16 +110,26 @@ class Generator {
 
   void step() {
     const int roll = below(100);
-    if (roll < 32) random_key();
-    else if (roll < 54) command_letter();
-    else if (roll < 62) add("key Enter", 1);
-    else if (roll < 66) add(chance(25) ? "key Shift+Esc" : "key Esc", 1);
-    else if (roll < 74) add(std::string("key ") + ARROWS[below(4)], 1);
-    else if (roll < 84) move();
-    else if (roll < 92) button();
-    else if (roll < 94) idle();
-    else if (roll < 96) shift_stretch();
-    else file_name();
+    if (roll < 32)
+      random_key();
+    else if (roll < 54)
+      command_letter();
+    else if (roll < 62)
+      add("key Enter", 1);
+    else if (roll < 66)
+      add(chance(25) ? "key Shift+Esc" : "key Esc", 1);
+    else if (roll < 74)
+      add(std::string("key ") + ARROWS[below(4)], 1);
+    else if (roll < 84)
+      move();
+    else if (roll < 92)
+      button();
+    else if (roll < 94)
+      idle();
+    else if (roll < 96)
+      shift_stretch();
+    else
+      file_name();
   }
 
   // A key of the whole BIOS table with a random modifier, written as a key
@@ -119,8 +138,11 @@ class Generator {
     for (;;) {
       const auto scan = static_cast<uint8_t>(between(1, KEY_SCAN_DEL));
       const int m = below(100);
-      const uint8_t bits = m < 55 ? 0 : m < 75 ? KBD_LEFT_SHIFT : m < 80 ? KBD_RIGHT_SHIFT
-                                     : m < 92 ? KBD_CTRL : KBD_ALT;
+      const uint8_t bits = m < 55   ? 0
+                           : m < 75 ? KBD_LEFT_SHIFT
+                           : m < 80 ? KBD_RIGHT_SHIFT
+                           : m < 92 ? KBD_CTRL
+                                    : KBD_ALT;
       const uint16_t word = key_word(scan, static_cast<uint8_t>(bits | held_));
       const auto character = static_cast<uint8_t>(word & 0xFF);
       if (std::memchr(SEPARATORS, character, sizeof SEPARATORS) != nullptr) continue;
@@ -129,8 +151,9 @@ class Generator {
         const uint8_t plain = static_cast<uint8_t>(key_word(scan, 0) & 0xFF);
         uint8_t found = 0;
         bool shifted = false;
-        if (plain > 0x20 && plain < 0x7F && key_scan_for_char(static_cast<char>(plain), found, shifted) &&
-            found == scan && !shifted) {
+        if (plain > 0x20 && plain < 0x7F &&
+            key_scan_for_char(static_cast<char>(plain), found, shifted) && found == scan &&
+            !shifted) {
           name = std::string(1, static_cast<char>(plain));
         }
       }
@@ -174,15 +197,20 @@ class Generator {
 
   void move() {
     const int reach = chance(75) ? 24 : 600;
-    add("move " + std::to_string(between(-reach, reach)) + " " + std::to_string(between(-reach, reach)), 1);
+    add("move " + std::to_string(between(-reach, reach)) + " " +
+            std::to_string(between(-reach, reach)),
+        1);
   }
 
   void button() {
     const char* side = chance(65) ? "left" : "right";
     const int kind = below(3);
-    if (kind == 0) add(std::string("click ") + side, 2);
-    else if (kind == 1) add(std::string("down ") + side, 1);
-    else add(std::string("up ") + side, 1);
+    if (kind == 0)
+      add(std::string("click ") + side, 2);
+    else if (kind == 1)
+      add(std::string("down ") + side, 1);
+    else
+      add(std::string("up ") + side, 1);
   }
 
   void shift_stretch() {
@@ -194,7 +222,8 @@ class Generator {
   }
 
   void file_name() {
-    const std::string& name = FILE_NAMES[static_cast<size_t>(below(static_cast<int>(FILE_NAMES.size())))];
+    const std::string& name =
+        FILE_NAMES[static_cast<size_t>(below(static_cast<int>(FILE_NAMES.size())))];
     add("type " + name, name.size());
     if (chance(70)) add("key Enter", 1);
   }
@@ -294,8 +323,8 @@ void on_main_menu() {
   if (!back) return;
   ++shared->menu_checks;
   const Rect& b = cursor_bounds;
-  if (b.x0 != 0 || b.y0 != 0 || b.x1 != CANVAS_WIDTH || b.y1 != CANVAS_HEIGHT ||
-      cursor_x < 0 || cursor_x >= CANVAS_WIDTH || cursor_y < 0 || cursor_y >= CANVAS_HEIGHT) {
+  if (b.x0 != 0 || b.y0 != 0 || b.x1 != CANVAS_WIDTH || b.y1 != CANVAS_HEIGHT || cursor_x < 0 ||
+      cursor_x >= CANVAS_WIDTH || cursor_y < 0 || cursor_y >= CANVAS_HEIGHT) {
     std::ostringstream s;
     s << "cursor (" << cursor_x << ", " << cursor_y << ") with bounds " << b.x0 << ", " << b.y0
       << ", " << b.x1 << ", " << b.y1;
@@ -405,7 +434,8 @@ std::string fixture_description(const Script& script) {
 
 Outcome run(const Script& script, size_t line_count) {
   if (shared == nullptr) {
-    void* memory = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    void* memory =
+        mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED) return {Verdict::ended, 0, 0, "mmap failed", ""};
     shared = static_cast<Shared*>(memory);
   }
@@ -452,12 +482,15 @@ Outcome run(const Script& script, size_t line_count) {
 size_t shortest_failing_prefix(const Script& script, const Outcome& failure) {
   // Up to the line of the input that was being handled when the run stopped.
   size_t hi = 0;
-  for (uint64_t n = 0; hi < script.lines.size() && n < failure.inputs;) n += script.lines[hi++].inputs;
+  for (uint64_t n = 0; hi < script.lines.size() && n < failure.inputs;)
+    n += script.lines[hi++].inputs;
   size_t lo = 0;
   while (lo < hi) {
     const size_t mid = lo + (hi - lo) / 2;
-    if (run(script, mid).failed()) hi = mid;
-    else lo = mid + 1;
+    if (run(script, mid).failed())
+      hi = mid;
+    else
+      lo = mid + 1;
   }
   return hi;
 }

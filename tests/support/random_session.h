@@ -24,7 +24,7 @@ struct Script {
   bool no_mouse = false;
   std::string config;  // PIXOR.CFG placed in the working directory, empty for none
 
-  uint64_t inputs(size_t line_count) const;  // inputs of the first line_count lines
+  uint64_t inputs(size_t line_count) const;   // inputs of the first line_count lines
   std::string text(size_t line_count) const;  // the first line_count lines as a script
 };
 
@@ -35,23 +35,23 @@ Script generate(uint64_t seed, uint64_t inputs);
 
 enum class Verdict : uint8_t {
   passed,
-  bad_canvas,    // a canvas byte other than 0 or 1
-  bad_screen,    // back in the main menu, the editor area is not a fresh redraw
-  bad_cursor,    // back in the main menu, the cursor or its bounds are off
-  stalled,       // the program read its input a million times without a poll
-  hung,          // no poll for a long time
-  crashed,       // the child ended by a signal or a sanitizer report
-  ended,         // the program returned an unexpected status
+  bad_canvas,  // a canvas byte other than 0 or 1
+  bad_screen,  // back in the main menu, the editor area is not a fresh redraw
+  bad_cursor,  // back in the main menu, the cursor or its bounds are off
+  stalled,     // the program read its input a million times without a poll
+  hung,        // no poll for a long time
+  crashed,     // the child ended by a signal or a sanitizer report
+  ended,       // the program returned an unexpected status
 };
 
 const char* verdict_name(Verdict v);
 
 struct Outcome {
   Verdict verdict = Verdict::passed;
-  uint64_t inputs = 0;        // inputs applied when the run stopped
-  uint64_t menu_checks = 0;   // returns to the main menu that were checked
-  std::string detail;         // what the failed check saw
-  std::string log;            // the child's standard error
+  uint64_t inputs = 0;       // inputs applied when the run stopped
+  uint64_t menu_checks = 0;  // returns to the main menu that were checked
+  std::string detail;        // what the failed check saw
+  std::string log;           // the child's standard error
   bool failed() const { return verdict != Verdict::passed; }
 };
 

@@ -257,7 +257,7 @@ Shot Session::picture(const std::string& name) const {
 }
 
 Outcome Session::run(const std::string& script, const RunOptions& options) const {
-  RunPaths p{root_ / "script.txt", root_ / "trace.txt", root_ / "stdout.txt",
+  RunPaths p{root_ / "script.txt", root_ / "trace.txt",   root_ / "stdout.txt",
              root_ / "stderr.txt", root_ / "skipped.txt", root_ / "disk"};
   write_file(p.script, script.data(), script.size());
   std::error_code ec;
@@ -405,14 +405,16 @@ Canvas preview_of(const Shot& shot) {
   for (int y = EDITOR_TOP; y < SCREEN_H; ++y)
     for (int x = 0; x < SCREEN_W; ++x)
       if (shot.at(x, y) != vga_pixel(x, y) && wrong++ < DIFFERENCES_SHOWN)
-        first << " (" << x << "," << y << ") is " << shot.at(x, y) << " not " << vga_pixel(x, y) << ";";
+        first << " (" << x << "," << y << ") is " << shot.at(x, y) << " not " << vga_pixel(x, y)
+              << ";";
   reset_program_state();
   if (wrong == 0) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << wrong << " pixels of the editor area differ from a redraw:"
-                                       << first;
+  return ::testing::AssertionFailure()
+         << wrong << " pixels of the editor area differ from a redraw:" << first;
 }
 
-::testing::AssertionResult same_pixels(const Shot& a, const Shot& b, int x0, int y0, int x1, int y1) {
+::testing::AssertionResult same_pixels(const Shot& a, const Shot& b, int x0, int y0, int x1,
+                                       int y1) {
   int wrong = 0;
   ::testing::Message first;
   for (int y = y0; y <= y1; ++y)

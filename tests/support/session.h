@@ -99,8 +99,8 @@ std::string text_at(const Shot& shot, int x, int y, int cells, int ink = -1);
 std::string bar_row(const Shot& shot, int row);
 
 // Fonts and canvases.
-Bytes default_font();             // the 752 bytes of the built-in font
-Bytes pattern_font(uint8_t seed); // differs from the default in every glyph
+Bytes default_font();              // the 752 bytes of the built-in font
+Bytes pattern_font(uint8_t seed);  // differs from the default in every glyph
 
 struct Canvas {
   std::array<std::array<uint8_t, 128>, 48> dot{};  // [y][x], 0 or 1

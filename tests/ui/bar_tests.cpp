@@ -132,8 +132,10 @@ TEST(show_error, puts_the_message_in_the_second_row_beeps_and_waits_for_enter_or
   const std::vector<Case> cases = {
       {"Enter", 0, {Key{K_ENTER}}, KEY_ENTER},
       {"Esc", 0, {Key{K_ESC}}, KEY_ESC},
-      {"other keys are discarded", 0,
-       {ch('a'), Key{K_DOWN}, ch(' '), Key{K_BACKSPACE}, Key{K_IDLE}, Key{K_ENTER}}, KEY_ENTER},
+      {"other keys are discarded",
+       0,
+       {ch('a'), Key{K_DOWN}, ch(' '), Key{K_BACKSPACE}, Key{K_IDLE}, Key{K_ENTER}},
+       KEY_ENTER},
       {"silent under no_beep", 1, {ch('q'), Key{K_ESC}}, KEY_ESC},
   };
   for (const Case& c : cases) {

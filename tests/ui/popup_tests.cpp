@@ -66,9 +66,9 @@ TEST(popup_menu, draws_frame_items_and_bar_where_its_geometry_says) {
     std::vector<::testing::AssertionResult> seen;
     observer = [&](size_t i) {
       // The main menu's popup covers x x0..x0 + 71 and y 20..69.
-      seen.push_back(box_matches(std::max(0, c.x0 - 2), 18, c.x0 + 73, 71,
-                                 popup_picture(c.x0, 20, 6, {"File", "Dot", "Edit", "Option"},
-                                               static_cast<int>(i))));
+      seen.push_back(box_matches(
+          std::max(0, c.x0 - 2), 18, c.x0 + 73, 71,
+          popup_picture(c.x0, 20, 6, {"File", "Dot", "Edit", "Option"}, static_cast<int>(i))));
     };
     feed({Key{K_DOWN}, Key{K_ESC}});
     EXPECT_EQ(popup_menu(4, main_items, 4, c.x, 20, save_under, "FDEO"), -1);
@@ -104,17 +104,32 @@ TEST(popup_menu, returns_the_choice_and_puts_the_screen_back) {
       {"f with the bar on Edit", 4, main_items, "FDEO", {Key{K_DOWN}, Key{K_DOWN}, ch('f')}, 0},
       {"F", 4, main_items, "FDEO", {ch('F')}, 0},
       {"e", 4, main_items, "FDEO", {ch('e')}, 2},
-      {"letters that are no hotkey", 4, main_items, "FDEO",
-       {ch('x'), ch('1'), ch(' '), Key{K_ENTER}}, 0},
-      {"no hotkey table", 4, main_items, nullptr,
-       {ch('f'), ch('D'), Key{K_DOWN}, Key{K_ENTER}}, 1},
+      {"letters that are no hotkey",
+       4,
+       main_items,
+       "FDEO",
+       {ch('x'), ch('1'), ch(' '), Key{K_ENTER}},
+       0},
+      {"no hotkey table", 4, main_items, nullptr, {ch('f'), ch('D'), Key{K_DOWN}, Key{K_ENTER}}, 1},
       {"Shift+Down", 6, edit_items, "CMHVFD", {shifted(K_DOWN), Key{K_ENTER}}, 4},
-      {"Shift+Down twice stops at the last", 6, edit_items, "CMHVFD",
-       {shifted(K_DOWN), shifted(K_DOWN), Key{K_ENTER}}, 5},
-      {"Shift+Up stops at the first", 6, edit_items, "CMHVFD",
-       {Key{K_DOWN}, Key{K_DOWN}, shifted(K_UP), Key{K_ENTER}}, 0},
-      {"Shift+Up by four", 6, edit_items, "CMHVFD",
-       {shifted(K_DOWN), Key{K_DOWN}, shifted(K_UP), Key{K_ENTER}}, 1},
+      {"Shift+Down twice stops at the last",
+       6,
+       edit_items,
+       "CMHVFD",
+       {shifted(K_DOWN), shifted(K_DOWN), Key{K_ENTER}},
+       5},
+      {"Shift+Up stops at the first",
+       6,
+       edit_items,
+       "CMHVFD",
+       {Key{K_DOWN}, Key{K_DOWN}, shifted(K_UP), Key{K_ENTER}},
+       0},
+      {"Shift+Up by four",
+       6,
+       edit_items,
+       "CMHVFD",
+       {shifted(K_DOWN), Key{K_DOWN}, shifted(K_UP), Key{K_ENTER}},
+       1},
       {"hotkey after a move", 6, edit_items, "CMHVFD", {shifted(K_DOWN), ch('m')}, 1},
       {"hotkey typed with Shift", 6, edit_items, "CMHVFD", {shifted('V')}, 3},
   };
@@ -141,17 +156,24 @@ TEST(popup_menu, scrolls_ten_items_through_four_rows) {
   const std::vector<Case> cases = {
       {"Down from item 3 to 4 scrolls up one row", {down, down, down, down}, 1, 3},
       {"Shift+Down from item 0 to 4 scrolls up one row", {shifted(K_DOWN)}, 1, 3},
-      {"Shift+Down from item 3 to 7 redraws the whole list", {down, down, down, shifted(K_DOWN)},
-       4, 3},
+      {"Shift+Down from item 3 to 7 redraws the whole list",
+       {down, down, down, shifted(K_DOWN)},
+       4,
+       3},
       {"Shift+Down stops at item 9", {shifted(K_DOWN), shifted(K_DOWN), shifted(K_DOWN)}, 6, 3},
       {"Up above the top scrolls down one row",
-       {shifted(K_DOWN), shifted(K_DOWN), up, up, up, up}, 4, 0},
+       {shifted(K_DOWN), shifted(K_DOWN), up, up, up, up},
+       4,
+       0},
       {"Shift+Up by the whole list height redraws it",
-       {shifted(K_DOWN), shifted(K_DOWN), up, up, up, shifted(K_UP)}, 1, 0},
+       {shifted(K_DOWN), shifted(K_DOWN), up, up, up, shifted(K_UP)},
+       1,
+       0},
       {"Shift+Up stops at item 0",
        {shifted(K_DOWN), shifted(K_DOWN), shifted(K_DOWN), shifted(K_UP), shifted(K_UP),
         shifted(K_UP)},
-       0, 0},
+       0,
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -167,8 +189,7 @@ TEST(popup_menu, scrolls_ten_items_through_four_rows) {
       shown = box_matches(0, 18, 73, 71, popup_picture(0, 20, 6, rows, c.bar_row));
     };
     feed(keys);
-    EXPECT_EQ(popup_menu(10, long_items, 4, 0, 20, save_under, nullptr),
-              c.first_shown + c.bar_row);
+    EXPECT_EQ(popup_menu(10, long_items, 4, 0, 20, save_under, nullptr), c.first_shown + c.bar_row);
     EXPECT_TRUE(shown);
     EXPECT_TRUE(script_used_up());
     EXPECT_TRUE(snapshot() == before);
