@@ -37,10 +37,6 @@ constexpr int HIDDEN_WAIT_MS = 20;
 // shift state still gets its input delivered.
 constexpr uint32_t READS_BEFORE_POLL = 64;
 
-// The BIOS typematic at its power-on setting: 500 ms, then 10.9 keys a second.
-constexpr uint64_t TYPEMATIC_DELAY_MS = 500;
-constexpr uint64_t TYPEMATIC_PERIOD_MS = 92;
-
 constexpr int AUDIO_RATE_HZ = 48000;
 constexpr uint16_t AUDIO_BUFFER_SAMPLES = 512;
 constexpr int16_t TONE_AMPLITUDE = 3000;
@@ -87,9 +83,7 @@ struct SdlHost {
   // A printable key without Ctrl or the left Alt leaves its character to the
   // text event that follows it, so that other layouts type what their keys show.
   bool text_follows = false;
-  SDL_Scancode held_key = SDL_SCANCODE_UNKNOWN;
-  uint16_t held_word = 0;
-  uint64_t next_repeat_ms = 0;
+  SDL_Scancode text_key = SDL_SCANCODE_UNKNOWN;  // the key whose text follows
 
   bool audio_failed = false;  // no device could be opened: later tones stay silent
   SDL_AudioDeviceID audio_device = 0;
@@ -249,30 +243,6 @@ void capture_mouse(bool on) {
   set_title();
 }
 
-void stop_typematic() {
-  sdl.held_key = SDL_SCANCODE_UNKNOWN;
-  sdl.held_word = 0;
-}
-
-void press(SDL_Scancode key, uint16_t word) {
-  bios_kbd_push(word);
-  sdl.held_key = key;
-  sdl.held_word = word;
-  sdl.next_repeat_ms = now_ms() + TYPEMATIC_DELAY_MS;
-}
-
-void run_typematic() {
-  if (sdl.held_word == 0) return;
-  const uint64_t now = now_ms();
-  while (now >= sdl.next_repeat_ms) {
-    sdl.next_repeat_ms += TYPEMATIC_PERIOD_MS;
-    if (!bios_kbd_push(sdl.held_word)) {
-      sdl.next_repeat_ms = now + TYPEMATIC_PERIOD_MS;
-      return;
-    }
-  }
-}
-
 void toggle_full_screen() {
   const bool full = (SDL_GetWindowFlags(sdl.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
   SDL_SetWindowFullscreen(sdl.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -296,8 +266,8 @@ void on_key_down(const SDL_KeyboardEvent& key) {
   // keyboard), so with it the text event decides what a printable key types.
   if (is_printable(sym) && !(mods & (KMOD_CTRL | KMOD_LALT))) {
     sdl.text_follows = true;
-    stop_typematic();
-    sdl.held_key = key.keysym.scancode;
+    bios_kbd_stop_repeat();
+    sdl.text_key = key.keysym.scancode;
     return;
   }
   const uint8_t bits = shift_bits(mods);
@@ -313,12 +283,10 @@ void on_key_down(const SDL_KeyboardEvent& key) {
     word = key_word(set1_scan_code(code), bits);
   }
   if (word == KEY_WORD_NONE) return;
-  press(code, word);
+  bios_kbd_press(code, word, now_ms());
 }
 
-void on_key_up(const SDL_KeyboardEvent& key) {
-  if (key.keysym.scancode == sdl.held_key) stop_typematic();
-}
+void on_key_up(const SDL_KeyboardEvent& key) { bios_kbd_release(key.keysym.scancode); }
 
 void on_text(const char* text) {
   if (!sdl.text_follows) return;
@@ -327,7 +295,7 @@ void on_text(const char* text) {
     uint8_t scan = 0;
     bool shifted = false;
     if (!key_scan_for_char(*c, scan, shifted)) continue;
-    press(sdl.held_key, key_word(scan, shifted ? KBD_LEFT_SHIFT : 0));
+    bios_kbd_press(sdl.text_key, key_word(scan, shifted ? KBD_LEFT_SHIFT : 0), now_ms());
   }
 }
 
@@ -403,7 +371,7 @@ void on_window_event(const SDL_WindowEvent& event) {
   switch (event.event) {
     case SDL_WINDOWEVENT_FOCUS_LOST:
       capture_mouse(false);
-      stop_typematic();
+      bios_kbd_stop_repeat();
       break;
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_SIZE_CHANGED: sdl.frame_stale = true; break;
@@ -569,7 +537,7 @@ int next_deadline_ms() {
     wait = wait < 0 ? left : std::min(wait, left);
   };
   if (frame_pending()) until(sdl.last_present_ms + sdl.frame_interval_ms);
-  if (sdl.held_word != 0) until(sdl.next_repeat_ms);
+  if (bios_kbd_next_repeat_ms() >= 0) until(uint64_t(bios_kbd_next_repeat_ms()));
   if (audio_closes()) until(sdl.audio_close_ms);
   return int(wait);
 }
@@ -809,7 +777,7 @@ void show_window(bool show) {
     sdl.frame_stale = true;
   } else {
     capture_mouse(false);
-    stop_typematic();
+    bios_kbd_stop_repeat();
     SDL_HideWindow(sdl.window);
   }
 }
@@ -817,7 +785,7 @@ void show_window(bool show) {
 void sdl_poll() {
   if (sdl.window == nullptr) return;
   bool busy = pump_events();
-  run_typematic();
+  bios_kbd_repeat(now_ms());
   run_audio_close();
   busy = present_if_due() || busy;
   update_shift();
@@ -845,7 +813,7 @@ void sdl_delay_ms(uint32_t ms) {
     const int left = int(end_ms - now);
     const int due = next_deadline_ms();
     wait_for_events(due < 0 ? left : std::min(left, due));
-    run_typematic();
+    bios_kbd_repeat(now_ms());
     run_audio_close();
     present_if_due();
   }
@@ -907,6 +875,7 @@ void sdl_host_close() {
   if (sdl.window != nullptr) SDL_DestroyWindow(sdl.window);
   SDL_Quit();
   sdl = SdlHost{};
+  bios_kbd_stop_repeat();  // no key of this window is held any more
 }
 
 int sdl_host_run(int argc, char** argv) {

@@ -18,3 +18,14 @@ uint8_t bios_kbd_shift_state();  // the host delivers pending input first
 bool bios_kbd_push(uint16_t key_word);  // false when the buffer is full: the key is dropped
 void bios_kbd_set_shift(uint8_t bits);
 void bios_kbd_reset();
+
+// The keyboard's typematic at its power-on setting: a held key repeats after
+// 500 ms, then 10.9 times a second. key_id is the host's name for the physical
+// key, so that only its own release stops the repeat; times are the host's
+// milliseconds.
+void bios_kbd_press(int32_t key_id, uint16_t key_word,
+                    uint64_t now_ms);   // stores it and repeats it
+void bios_kbd_release(int32_t key_id);  // stops the repeat when that key is the one held
+void bios_kbd_stop_repeat();            // no key repeats any more
+void bios_kbd_repeat(uint64_t now_ms);  // stores the repeats that fell due
+int64_t bios_kbd_next_repeat_ms();      // when the next repeat falls due; -1 when none will

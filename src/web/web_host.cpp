@@ -30,10 +30,6 @@ constexpr uint64_t IDLE_WAIT_MS = 500;
 // shift state still gets its frames and key repeats.
 constexpr uint32_t READS_BEFORE_POLL = 64;
 
-// The BIOS typematic at its power-on setting: 500 ms, then 10.9 keys a second.
-constexpr uint64_t TYPEMATIC_DELAY_MS = 500;
-constexpr uint64_t TYPEMATIC_PERIOD_MS = 92;
-
 constexpr uint32_t OPAQUE = 0xFF000000;
 
 // The host's state; one page runs the program once.
@@ -43,9 +39,6 @@ struct WebHost {
   uint64_t last_present_ms = 0;
   int empty_polls = 0;
   bool input_came = false;  // an event arrived since the last poll
-  int held_key = -1;        // the page's id of the key that repeats
-  uint16_t held_word = 0;
-  uint64_t next_repeat_ms = 0;
 };
 WebHost web;
 uint32_t frame_rgba[MAX_WIDTH_PX * MAX_HEIGHT_PX];
@@ -95,23 +88,6 @@ bool present_if_due() {
   return true;
 }
 
-void stop_typematic() {
-  web.held_key = -1;
-  web.held_word = 0;
-}
-
-void run_typematic() {
-  if (web.held_word == 0) return;
-  const uint64_t now = now_ms();
-  while (now >= web.next_repeat_ms) {
-    web.next_repeat_ms += TYPEMATIC_PERIOD_MS;
-    if (!bios_kbd_push(web.held_word)) {
-      web.next_repeat_ms = now + TYPEMATIC_PERIOD_MS;
-      return;
-    }
-  }
-}
-
 // How long an idle wait may last before a frame or a key repeat falls due.
 uint32_t idle_wait_ms() {
   uint64_t wait = IDLE_WAIT_MS;
@@ -120,14 +96,16 @@ uint32_t idle_wait_ms() {
     const uint64_t due = web.last_present_ms + FRAME_INTERVAL_MS;
     wait = due > now ? std::min(wait, due - now) : 0;
   }
-  if (web.held_word != 0) {
-    wait = web.next_repeat_ms > now ? std::min(wait, web.next_repeat_ms - now) : 0;
+  const int64_t repeat_ms = bios_kbd_next_repeat_ms();
+  if (repeat_ms >= 0) {
+    const uint64_t due = static_cast<uint64_t>(repeat_ms);
+    wait = due > now ? std::min(wait, due - now) : 0;
   }
   return static_cast<uint32_t>(wait);
 }
 
 void web_poll() {
-  run_typematic();
+  bios_kbd_repeat(now_ms());
   const bool busy = present_if_due() || web.input_came;
   web.input_came = false;
   if (busy) {
@@ -145,9 +123,9 @@ void web_delay_ms(uint32_t ms) {
   const uint64_t end_ms = now_ms() + ms;
   for (uint64_t now = now_ms(); now < end_ms; now = now_ms()) {
     uint64_t wait = end_ms - now;
-    if (web.held_word != 0) wait = std::min<uint64_t>(wait, idle_wait_ms());
+    if (bios_kbd_next_repeat_ms() >= 0) wait = std::min<uint64_t>(wait, idle_wait_ms());
     page_wait(static_cast<int>(wait));
-    run_typematic();
+    bios_kbd_repeat(now_ms());
     present_if_due();
   }
 }
@@ -175,16 +153,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE int web_key_down(const char* code, const char* k
   const uint16_t word = web_key_word(code, key, bits, static_cast<uint8_t>(flags));
   web.input_came = true;
   if (word == KEY_WORD_NONE) return 0;
-  bios_kbd_push(word);
-  web.held_key = id;
-  web.held_word = word;
-  web.next_repeat_ms = now_ms() + TYPEMATIC_DELAY_MS;
+  bios_kbd_press(id, word, now_ms());
   return word;
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE void web_key_up(int id, int shift_bits) {
   bios_kbd_set_shift(static_cast<uint8_t>(shift_bits));
-  if (id == web.held_key) stop_typematic();
+  bios_kbd_release(id);
   web.input_came = true;
 }
 
@@ -201,7 +176,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void web_button(int button, int down) {
 // The canvas lost the focus: no key is held any more.
 extern "C" EMSCRIPTEN_KEEPALIVE void web_blur() {
   bios_kbd_set_shift(0);
-  stop_typematic();
+  bios_kbd_stop_repeat();
   web.input_came = true;
 }
 

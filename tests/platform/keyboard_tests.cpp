@@ -105,4 +105,44 @@ TEST(bios_kbd_available, counts_towards_the_hosts_read_watch) {
   EXPECT_EQ(limit_hits, 1);
 }
 
+// The held key: stored at once, again 500 ms later and every 92 ms after; a
+// repeat the full buffer drops comes a period later, not in a burst; only the
+// held key's release stops it.
+TEST(bios_kbd_press, repeats_the_held_key_at_the_power_on_rate) {
+  const CountingHost fixture;
+  const auto stored = [] {
+    int n = 0;
+    while (bios_kbd_available()) {
+      EXPECT_EQ(bios_kbd_read(), 0x4B00);
+      ++n;
+    }
+    return n;
+  };
+  bios_kbd_press(7, 0x4B00, 1000);
+  EXPECT_EQ(stored(), 1);
+  EXPECT_EQ(bios_kbd_next_repeat_ms(), 1500);
+  bios_kbd_repeat(1499);
+  EXPECT_EQ(stored(), 0);
+  bios_kbd_repeat(1500);
+  EXPECT_EQ(stored(), 1);
+  bios_kbd_repeat(1500 + 3 * 92);
+  EXPECT_EQ(stored(), 3);
+  bios_kbd_release(8);  // another key
+  EXPECT_EQ(bios_kbd_next_repeat_ms(), 1500 + 4 * 92);
+
+  bios_kbd_repeat(100000);  // the program stopped reading: the buffer fills
+  EXPECT_EQ(bios_kbd_next_repeat_ms(), 100000 + 92);
+  EXPECT_EQ(stored(), BIOS_KBD_CAPACITY);
+
+  bios_kbd_release(7);
+  EXPECT_EQ(bios_kbd_next_repeat_ms(), -1);
+  bios_kbd_repeat(200000);
+  EXPECT_EQ(stored(), 0);
+
+  bios_kbd_press(7, 0x4B00, 0);
+  bios_kbd_stop_repeat();
+  EXPECT_EQ(bios_kbd_next_repeat_ms(), -1);
+  EXPECT_EQ(stored(), 1);
+}
+
 }  // namespace
