@@ -64,11 +64,15 @@ static constexpr InputCode KEY_END_SELECTION = 'E';
 static constexpr InputCode KEY_PLACE = 'P';
 static constexpr InputCode KEY_WHOLE_GLYPHS = 'G';
 
+// With the extras, the row also names the undo keys, which are no block
+// commands and so stay out of the popup.
+static constexpr char EXTRAS_EDIT_KEYS[] = "  U/Y:undo/redo";
+
 // The bar's row lists the titles two blanks apart, with '_' for a blank
 // inside one; the popup lists the titles and takes the letters as hotkeys.
 // Without the extras both leave out the extra commands.
 static constexpr int edit_choices_bytes() {
-  int n = 2 * (EDIT_COMMAND_COUNT - 1) + 1;
+  int n = 2 * (EDIT_COMMAND_COUNT - 1) + int(sizeof EXTRAS_EDIT_KEYS);
   for (const EditCommand& command : EDIT_COMMANDS) {
     for (const char* p = command.title; *p != '\0'; ++p) ++n;
   }
@@ -95,6 +99,9 @@ static constexpr EditMenuTexts make_edit_menu_texts(bool with_extras) {
     t.items[t.count] = command.title;
     t.hotkeys[t.count] = command.letter;
     ++t.count;
+  }
+  if (with_extras) {
+    for (const char* p = EXTRAS_EDIT_KEYS; *p != '\0'; ++p) t.choices[n++] = *p;
   }
   t.choices[n] = '\0';
   t.hotkeys[t.count] = '\0';

@@ -17,7 +17,7 @@ uint8_t rb_dot_off = 0;
 static const char dot_title[] = "Dot";
 static const char dot_help[] = "on:[Enter] or [Z]   off:[Shift]+[Enter] or [X]";
 static const char dot_extras_help[] =
-    "on:[Enter] or [Z]   off:[Shift]+[Enter] or [X]  U/Y:undo/redo";
+    "on:[Enter] or [Z]   off:[Shift]+[Enter] or [X]  U/Y:undo/redo  G:go to";
 
 static constexpr uint8_t DOT_CLEAR = 0;
 static constexpr uint8_t DOT_SET = 1;

@@ -23,7 +23,8 @@ using session::Shot;
 const char EXTRAS_CFG[] = "EXTRAS\n";
 const char BEEP[] = "beep 1200 50";
 const char EXTRAS_MAIN_ROW[] = "File  Dot  Edit  Option  U/Y:undo/redo  G:go to  T:text  ?:keys";
-const char EXTRAS_EDIT_ROW[] = "Copy  Move  H_mirror  V_mirror  Fill  Delete  Invert  Rotate";
+const char EXTRAS_EDIT_ROW[] =
+    "Copy  Move  H_mirror  V_mirror  Fill  Delete  Invert  Rotate  U/Y:undo/redo";
 const char DEFAULT_SAMPLE[] = "The quick brown fox jumps over the lazy dog";
 
 // The info line: cells from x 24 at y 352.
