@@ -257,9 +257,17 @@
     wake();
   });
 
-  // Closing or reloading the tab ends Pixor: ask first, as the window does.
+  // The program's document names the tab, with " *" while the font has changes.
+  let changed = false;
+  Module["pixorDocument"] = (name, isChanged) => {
+    changed = isChanged !== 0;
+    document.title = "Pixor - " + (name !== "" ? name : "no name") + (changed ? " *" : "");
+  };
+
+  // Closing or reloading the tab ends Pixor: ask first while the font has
+  // changes, as the window does.
   window.addEventListener("beforeunload", e => {
-    if (!running) return;
+    if (!running || !changed) return;
     e.preventDefault();
     e.returnValue = "";
   });

@@ -52,6 +52,8 @@ EM_JS(void, page_show_rows, (const uint32_t* rgba, int w, int h, int first, int 
       { Module["pixorShowRows"](HEAPU8.subarray(rgba, rgba + w * h * 4), w, h, first, count); });
 EM_JS(void, page_tone, (int hz), { Module["pixorTone"](hz); });
 EM_JS(void, page_ended, (int status), { Module["pixorEnded"](status); });
+EM_JS(void, page_document, (const char* name, int changed),
+      { Module["pixorDocument"](UTF8ToString(name), changed); });
 
 // Converts the rows into the canvas's bytes R, G, B, A and shows them.
 void show_rows(int first, int count) {
@@ -137,9 +139,12 @@ void web_video_mode(uint8_t) {
   present();
 }
 
-// No shell: Ms-dos says so in the bar (dos_has_shell). The page keeps its
-// own title, so the program's document goes nowhere.
-const HostOps web_ops = {web_poll, web_delay_ms, web_speaker, web_video_mode, nullptr, nullptr};
+// The page's title names the document, and leaving the page asks first only
+// while the font has changes, as closing the window does.
+void web_document(const char* name, int16_t changed) { page_document(name, changed); }
+
+// No shell: Ms-dos says so in the bar (dos_has_shell).
+const HostOps web_ops = {web_poll, web_delay_ms, web_speaker, web_video_mode, nullptr, web_document};
 
 }  // namespace
 

@@ -1,5 +1,5 @@
 // The web page in headless Chromium against the headless host: the start
-// screen pixel for pixel, a font edited and saved by keyboard read back
+// screen pixel for pixel, the tab's title, a font edited and saved by keyboard read back
 // through window.pixor.files() and its download link, Ms-dos's message, the
 // drive after a reload, a font opened from the address, a font added from the
 // computer in place of one whose name differs only in case, and the mouse
@@ -66,10 +66,17 @@ async function main() {
 
     // The list shows a file once it is stored in IndexedDB, here by the
     // program's own save; files() would store the drive itself first.
+    // The tab's title names the font and marks it while it has changes.
+    const title = t => page.waitForFunction(want => document.title === want, {timeout: 10000}, t);
+    await title("Pixor - no name");
     await page.focus("#screen");
-    await keys(page, EDIT_KEYS);
+    const DOT_KEYS = 11;  // Dot mode, the dot and Esc
+    await keys(page, EDIT_KEYS.slice(0, DOT_KEYS));
+    await title("Pixor - no name *");
+    await keys(page, EDIT_KEYS.slice(DOT_KEYS));
     const link = '#files a[download="BANG.FNT"]';
     await page.waitForSelector(link, {timeout: 10000});
+    await title("Pixor - BANG.FNT");
     await browser.waitForScreen(page, shotIn(work, "saved.png"), "File bar after the save");
     const downloaded = await page.$eval(link, async a =>
       Array.from(new Uint8Array(await (await fetch(a.href)).arrayBuffer())));
