@@ -144,7 +144,8 @@ void web_video_mode(uint8_t) {
 void web_document(const char* name, int16_t changed) { page_document(name, changed); }
 
 // No shell: Ms-dos says so in the bar (dos_has_shell).
-const HostOps web_ops = {web_poll, web_delay_ms, web_speaker, web_video_mode, nullptr, web_document};
+const HostOps web_ops = {web_poll,       web_delay_ms, web_speaker,
+                         web_video_mode, nullptr,      web_document};
 
 }  // namespace
 
