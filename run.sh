@@ -19,7 +19,6 @@ if [ "${1:-}" = "--web" ]; then
   exec python3 -m http.server --bind 127.0.0.1 --directory build/web "$port"
 fi
 pixor_install_packages "${PIXOR_PACKAGES[@]}"
-pixor_configure build/release -DCMAKE_BUILD_TYPE=Release -DPIXOR_BENCH=OFF >&2
-cmake --build build/release --target pixor pixorfont -- -j"$(nproc)" >&2
+pixor_build_release >&2
 cd "$OLDPWD"
 exec "$here/build/release/pixor" "$@"

@@ -54,6 +54,12 @@ pixor_configure() {
   fi
 }
 
+# pixor_build_release: the two programs as ./run.sh runs them, in build/release.
+pixor_build_release() {
+  pixor_configure build/release -DCMAKE_BUILD_TYPE=Release -DPIXOR_BENCH=OFF
+  cmake --build build/release --target pixor pixorfont -- -j"$(nproc)"
+}
+
 # pixor_build DIR [cmake options...]: configures and builds everything.
 pixor_build() {
   pixor_configure "$@"
