@@ -48,13 +48,14 @@ Problem c64_read(const std::vector<uint8_t>& data, int set, GlyphSet& out) {
 }
 
 std::vector<uint8_t> c64_write(const GlyphSet& glyphs, long load_address) {
-  std::vector<uint8_t> out;
-  if (load_address != C64_NO_LOAD_ADDRESS) {
-    out.push_back(uint8_t(load_address & 0xFF));
-    out.push_back(uint8_t(load_address >> 8));
+  // Sized once: growing the vector after the load address trips a false
+  // -Wstringop-overread in g++ 12 at -O3, the release build's level.
+  const size_t start = load_address != C64_NO_LOAD_ADDRESS ? 2 : 0;
+  std::vector<uint8_t> out(start + SET_BYTES, 0);
+  if (start != 0) {
+    out[0] = uint8_t(load_address & 0xFF);
+    out[1] = uint8_t(load_address >> 8);
   }
-  const size_t start = out.size();
-  out.resize(start + SET_BYTES, 0);
   for (int screen = 0; screen < NORMAL_GLYPHS; ++screen) {
     const int code = code_of_screen_code(screen, C64_SET_LOWER_UPPER);
     uint8_t* normal = &out[start + size_t(screen) * 8];

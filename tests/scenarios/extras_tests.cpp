@@ -189,6 +189,14 @@ struct Model {
   }
 };
 
+// The shot after action i. Built by appending: "a" + std::to_string(i) trips a
+// false -Wrestrict in g++ 12 at -O3, the release build's level.
+std::string action_shot(size_t i) {
+  std::string name = "a";
+  name += std::to_string(i);
+  return name;
+}
+
 // Random-ish sessions of key dots, drags, Fill, Delete, Invert and Copy,
 // with undo and redo between them from the main menu, the Edit menu and Dot
 // mode: the grid, the saved bytes and the warning tones follow the model.
@@ -288,15 +296,14 @@ TEST(extras, undo_and_redo_follow_a_model_of_the_history) {
           m.forward();
           break;
       }
-      script += s.shot("a" + std::to_string(action));
+      script += s.shot(action_shot(action));
       after.push_back(m.canvas);
     }
     script += session::save_as("out.fnt") + session::QUIT;
     const Outcome r = s.run(script, session::with_args({"start.fnt"}));
     ASSERT_EQ(r.status, 0) << r.err;
     for (size_t i = 0; i < after.size(); ++i) {
-      const testing::AssertionResult shown =
-          session::shows(s.picture("a" + std::to_string(i)), after[i]);
+      const testing::AssertionResult shown = session::shows(s.picture(action_shot(i)), after[i]);
       if (!shown) {
         ADD_FAILURE() << "seed " << seed << ", after action " << i << ": " << shown.message();
         break;
