@@ -663,6 +663,16 @@ bool shows_nothing(const char* driver) {
          SDL_strcasecmp(driver, "evdev") == 0;
 }
 
+// Wayland's library prints an error of its own when it has no runtime folder
+// to look for a compositor in; without one, and no socket named by its full
+// path, it could not connect anyway.
+bool wayland_unreachable(const char* driver) {
+  if (SDL_strcasecmp(driver, "wayland") != 0) return false;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  const char* socket = std::getenv("WAYLAND_DISPLAY");
+  return (runtime == nullptr || runtime[0] == '\0') && (socket == nullptr || socket[0] != '/');
+}
+
 bool init_video() {
   const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
   if (asked != nullptr && asked[0] != '\0') return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
@@ -670,7 +680,7 @@ bool init_video() {
   bool opened = false;
   for (int i = 0; i < SDL_GetNumVideoDrivers() && !opened; ++i) {
     const char* driver = SDL_GetVideoDriver(i);
-    if (shows_nothing(driver)) continue;
+    if (shows_nothing(driver) || wayland_unreachable(driver)) continue;
     SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
     opened = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     if (!opened && reason[0] == '\0') SDL_strlcpy(reason, SDL_GetError(), sizeof reason);

@@ -737,7 +737,8 @@ TEST(SdlHostWithoutDisplay, says_it_cannot_open_a_window_and_ends_with_1) {
     if (child == 0) {
       if (chdir(dir) != 0 || std::freopen(log.c_str(), "w", stderr) == nullptr) _exit(126);
       dup2(2, 1);
-      for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "PIXOR_SCRIPT", "PIXOR_TRACE"})
+      for (const char* name :
+           {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "PIXOR_SCRIPT", "PIXOR_TRACE"})
         unsetenv(name);
       if (c.video_driver != nullptr) {
         setenv("SDL_VIDEODRIVER", c.video_driver, 1);
@@ -774,8 +775,9 @@ TEST(SdlHostWithoutDisplay, says_it_cannot_open_a_window_and_ends_with_1) {
     ASSERT_EQ(ended, child) << "still running";
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
+    // Pixor's own message, with nothing a library printed before it.
     const size_t at = said.find("pixor: cannot open a window: ");
-    ASSERT_NE(at, std::string::npos) << said;
+    ASSERT_EQ(at, 0u) << said;
     EXPECT_GT(said.find('\n', at), at + 29) << "no reason given: " << said;
   }
   std::remove(log.c_str());
