@@ -14,50 +14,13 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "pixorfont/pixorfont_run.h"
 
-using Bytes = std::vector<uint8_t>;
+namespace {
 
 constexpr int FIRST = 0x21, LAST = 0x7E;
 
-class MachineFormatsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/pixorfont-machines-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
-
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
-
-  // Runs pixorfont in the test's directory; returns its exit status, stderr in err_.
-  int run(const std::string& args) {
-    const std::string command = "cd '" + dir_ + "' && " + std::string(PIXORFONT_BINARY) + " " +
-                                args + " >/dev/null 2>stderr.txt";
-    const int status = std::system(command.c_str());
-    err_ = read_text(path("stderr.txt"));
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
-  static std::string read_text(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  static Bytes read_bytes(const std::string& file) {
-    const std::string s = read_text(file);
-    return Bytes(s.begin(), s.end());
-  }
-  static void write_bytes(const std::string& file, const Bytes& bytes) {
-    std::ofstream(file, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  }
-  static void write_text(const std::string& file, const std::string& text) {
-    std::ofstream(file) << text;
-  }
-
-  std::string dir_, err_;
-};
+class MachineFormatsTest : public PixorfontRun {};
 
 // 256 glyphs in ASCII order, every one different.
 Bytes ascii_font(unsigned seed) {
