@@ -114,12 +114,7 @@ class FileMenu : public ::testing::Test {
       std::abort();
     }
     started_ = true;
-    gr_init();
-    mouse_init();
-    cursor_home();
-    font_load_default();
-    font_to_canvas();
-    show_editor();
+    start_editor_on_default_font();
   }
   // The editor showing font f.
   void start_with(const std::string& script, const Bytes& f) {
