@@ -1,6 +1,6 @@
 // The headless host's script language: any text is checked whole, and a script
 // that passes is read again and applied poll by poll to the BIOS keyboard and the mouse driver,
-// up to a bounded number of polls (idle counts run to 2^64).
+// up to a bounded number of polls (idle counts run to 10^9).
 #include <cstdint>
 #include <cstdlib>
 

@@ -36,13 +36,7 @@ static constexpr char UNKNOWN_KEYWORD_FORMAT[] = "Unknown keyword : %s\n";
 static constexpr uint32_t NUMBER_WRAP = 0x10000;    // numbers are 16-bit, as on DOS
 static constexpr char UTF8_BOM[] = "\xEF\xBB\xBF";  // editors may put it before the first keyword
 static constexpr size_t UTF8_BOM_BYTES = sizeof UTF8_BOM - 1;
-static constexpr unsigned char DEL = 0x7F;
-static constexpr unsigned char CARET_FLIP = 0x40;    // ^A is 0x01, ^? is DEL
-static constexpr unsigned char UTF8_C1_LEAD = 0xC2;  // C2 80 to C2 9F are the C1 controls
-static constexpr unsigned char C1_FIRST = 0x80;
-static constexpr unsigned char C1_LAST = 0x9F;
-// Each byte of a word shows as at most two characters (^X, or M-^X for a two-byte C1 control).
-static constexpr size_t SHOWN_WORD_BYTES = 2 * CFG_LINE_BYTES;
+static constexpr size_t SHOWN_WORD_BYTES = CONSOLE_SHOWN_BYTES_PER_BYTE * CFG_LINE_BYTES + 1;
 
 static bool is_blank(char c) { return c == ' '; }
 
@@ -89,29 +83,6 @@ static int16_t cfg_to_number(const char* word) {
     value = (value * 10 + static_cast<uint32_t>(*p - '0')) % NUMBER_WRAP;
   if (negative) value = (NUMBER_WRAP - value) % NUMBER_WRAP;
   return static_cast<int16_t>(static_cast<uint16_t>(value));
-}
-
-// The word as it may go to a terminal: control characters in caret notation, so
-// that a stray escape sequence in the file is shown rather than obeyed.
-static void show_word(const char* word, char* shown) {
-  char* out = shown;
-  for (const char* p = word; *p != '\0'; ++p) {
-    auto c = static_cast<unsigned char>(*p);
-    const auto next = static_cast<unsigned char>(p[1]);
-    if (c == UTF8_C1_LEAD && next >= C1_FIRST && next <= C1_LAST) {
-      *out++ = 'M';
-      *out++ = '-';
-      c = static_cast<unsigned char>(next - C1_FIRST);
-      ++p;
-    }
-    if (c < ' ' || c == DEL) {
-      *out++ = '^';
-      *out++ = static_cast<char>(c ^ CARET_FLIP);
-    } else {
-      *out++ = static_cast<char>(c);
-    }
-  }
-  *out = '\0';
 }
 
 // $XDG_CONFIG_HOME/pixor/PIXOR.CFG, or ~/.config/pixor/PIXOR.CFG when that
@@ -163,8 +134,10 @@ int16_t load_config() {
       case KEYWORD_RB_DOT_OFF: rb_dot_off = 1; break;
       case KEYWORD_EXTRAS: extras = 1; break;
       default: {
+        // Control characters in caret notation, so that a stray escape
+        // sequence in the file is shown rather than obeyed.
         char shown[SHOWN_WORD_BYTES];
-        show_word(word, shown);
+        console_shown_text(word, std::strlen(word), shown, sizeof shown);
         char message[sizeof UNKNOWN_KEYWORD_FORMAT + SHOWN_WORD_BYTES];
         std::snprintf(message, sizeof message, UNKNOWN_KEYWORD_FORMAT, shown);
         dos_print(message);

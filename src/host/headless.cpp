@@ -34,37 +34,45 @@ static constexpr int EXIT_STALLED = 4;
 static constexpr uint32_t STALL_READS = 1000000;
 static constexpr size_t MESSAGE_BYTES = SCRIPT_ERROR_BYTES + 2 * PATH_MAX;
 
-static ScriptRun run;            // the reader's buffer and the line being applied
-static ScriptLine checked_line;  // work space of the first reading of a regular file
-static std::string script_text;  // in-process: the script, kept for the run
-static int script_fd = -1;
-static const char* script_name = "script";  // in messages
-static std::FILE* trace = nullptr;
-static char trace_name[PATH_MAX] = "";
-static uint64_t clock_ms = 0;
-static uint16_t tone_hz = 0;
-static uint64_t tone_start_ms = 0;
+namespace {
+// Everything the host remembers, in one place, so that a run starts from a
+// fresh one with one assignment.
+struct HeadlessHost {
+  ScriptRun run;            // the reader's buffer and the line being applied
+  ScriptLine checked_line;  // work space of the first reading of a regular file
+  std::string script_text;  // in-process: the script, kept for the run
+  int script_fd = -1;
+  const char* script_name = "script";  // in messages
+  std::FILE* trace = nullptr;
+  char trace_name[PATH_MAX] = "";
+  uint64_t clock_ms = 0;
+  uint16_t tone_hz = 0;
+  uint64_t tone_start_ms = 0;
+};
+}  // namespace
+
+static HeadlessHost hl;
 
 // A trace that cannot be written (a full disk, /dev/full) is said once and
 // dropped; the run goes on, since what the script still does to the user's
 // files matters more than its record.
 [[gnu::format(printf, 1, 2)]] static void trace_line(const char* format, ...) {
-  if (trace == nullptr) return;
+  if (hl.trace == nullptr) return;
   va_list args;
   va_start(args, format);
-  const bool written = std::vfprintf(trace, format, args) >= 0 && std::fputc('\n', trace) != EOF &&
-                       std::fflush(trace) == 0;
+  const bool written = std::vfprintf(hl.trace, format, args) >= 0 &&
+                       std::fputc('\n', hl.trace) != EOF && std::fflush(hl.trace) == 0;
   va_end(args);
   if (written) return;
-  std::fprintf(stderr, "pixor: cannot write trace %s: %s\n", trace_name, std::strerror(errno));
-  std::fclose(trace);
-  trace = nullptr;
+  std::fprintf(stderr, "pixor: cannot write trace %s: %s\n", hl.trace_name, std::strerror(errno));
+  std::fclose(hl.trace);
+  hl.trace = nullptr;
 }
 
 [[noreturn]] static void end_run(int status, const char* message) {
   std::fputs(message, stderr);
-  if (trace != nullptr) std::fclose(trace);
-  trace = nullptr;
+  if (hl.trace != nullptr) std::fclose(hl.trace);
+  hl.trace = nullptr;
   std::exit(status);
 }
 
@@ -77,19 +85,19 @@ static void take_shot(const char* file) {
 static const char* failure_message(ScriptRead failure, const char* reason) {
   static char message[MESSAGE_BYTES];
   if (failure == ScriptRead::bad) {
-    std::snprintf(message, sizeof message, "pixor: %s: %s\n", script_name, reason);
+    std::snprintf(message, sizeof message, "pixor: %s: %s\n", hl.script_name, reason);
   } else {
-    std::snprintf(message, sizeof message, "pixor: cannot read script %s: %s\n", script_name,
+    std::snprintf(message, sizeof message, "pixor: cannot read script %s: %s\n", hl.script_name,
                   std::strerror(errno));
   }
   return message;
 }
 
 static void on_poll() {
-  switch (script_step(run, take_shot)) {
+  switch (script_step(hl.run, take_shot)) {
     case ScriptStep::input: return;
     case ScriptStep::ended: end_run(EXIT_SCRIPT_ENDED, "pixor: script ended\n");
-    case ScriptStep::failed: end_run(EXIT_BAD_SETUP, failure_message(run.failure, run.error));
+    case ScriptStep::failed: end_run(EXIT_BAD_SETUP, failure_message(hl.run.failure, hl.run.error));
   }
 }
 
@@ -100,22 +108,22 @@ static void on_stall() {
 }
 
 static void on_delay(uint32_t ms) {
-  clock_ms += ms;
+  hl.clock_ms += ms;
   trace_line("delay %u", static_cast<unsigned>(ms));
 }
 
 static void stop_tone() {
-  if (tone_hz == 0) return;
-  trace_line("beep %u %llu", static_cast<unsigned>(tone_hz),
-             static_cast<unsigned long long>(clock_ms - tone_start_ms));
-  tone_hz = 0;
+  if (hl.tone_hz == 0) return;
+  trace_line("beep %u %llu", static_cast<unsigned>(hl.tone_hz),
+             static_cast<unsigned long long>(hl.clock_ms - hl.tone_start_ms));
+  hl.tone_hz = 0;
 }
 
 static void on_speaker(uint16_t hz) {
-  if (hz == tone_hz) return;
+  if (hz == hl.tone_hz) return;
   stop_tone();
-  tone_hz = hz;
-  tone_start_ms = clock_ms;
+  hl.tone_hz = hz;
+  hl.tone_start_ms = hl.clock_ms;
 }
 
 static void on_video_mode(uint8_t mode) { trace_line("mode %x", static_cast<unsigned>(mode)); }
@@ -130,11 +138,22 @@ static int on_run_shell() {
 static constexpr HostOps headless_ops = {on_poll,       on_delay,     on_speaker,
                                          on_video_mode, on_run_shell, nullptr};
 
+static void close_files() {
+  if (hl.trace != nullptr) std::fclose(hl.trace);
+  hl.trace = nullptr;
+  if (hl.script_fd >= 0) close(hl.script_fd);
+  hl.script_fd = -1;
+}
+
+// A run starts from the host's start values, with nothing of an earlier run open.
+static void start_fresh() {
+  close_files();
+  hl = HeadlessHost{};
+}
+
 static void install() {
-  clock_ms = 0;
-  tone_hz = 0;
   bios_kbd_set_shift(0);
-  mouse_driver_install(!run.reader.no_mouse);
+  mouse_driver_install(!hl.run.reader.no_mouse);
   host_install(&headless_ops);
   host_watch_reads(STALL_READS, on_stall);
 }
@@ -143,20 +162,20 @@ static void install() {
 // again from its start as the run goes. The mouse is decided either way.
 static ScriptRead check_whole(char* error, size_t error_size) {
   uint64_t inputs = 0;
-  const ScriptRead got = script_check(run.reader, checked_line, inputs, error, error_size);
+  const ScriptRead got = script_check(hl.run.reader, hl.checked_line, inputs, error, error_size);
   if (got != ScriptRead::end) return got;
-  if (!script_rewind(run.reader)) return ScriptRead::failed;
-  run.inputs_total = inputs;
-  run.total_known = true;
+  if (!script_rewind(hl.run.reader)) return ScriptRead::failed;
+  hl.run.inputs_total = inputs;
+  hl.run.total_known = true;
   return ScriptRead::end;
 }
 
 // A pipe is checked as it is read: here only up to its first command, which
 // settles whether there is a mouse.
 static ScriptRead check_first(char* error, size_t error_size) {
-  const ScriptRead got = script_next(run.reader, run.line, error, error_size);
-  if (got == ScriptRead::line) run.have_line = true;
-  run.reader.mouse_decided = true;
+  const ScriptRead got = script_next(hl.run.reader, hl.run.line, error, error_size);
+  if (got == ScriptRead::line) hl.run.have_line = true;
+  hl.run.reader.mouse_decided = true;
   return got == ScriptRead::bad || got == ScriptRead::failed ? got : ScriptRead::end;
 }
 
@@ -167,30 +186,38 @@ static bool parse_heap_limit(const char* text, int64_t& bytes) {
 }
 
 bool headless_start(const char* text, char* error, size_t error_size) {
-  script_run_reset(run);
-  script_text.assign(text);
-  script_name = "script";
-  script_read_text(run.reader, script_text.data(), script_text.size());
+  start_fresh();
+  hl.script_text.assign(text);
+  script_read_text(hl.run.reader, hl.script_text.data(), hl.script_text.size());
   if (check_whole(error, error_size) != ScriptRead::end) return false;
   install();
   return true;
 }
 
-bool headless_script_done() { return script_inputs_done(run); }
+bool headless_script_done() { return script_inputs_done(hl.run); }
 
 void headless_stop() {
   host_install(nullptr);
-  if (trace != nullptr) std::fclose(trace);
-  trace = nullptr;
-  if (script_fd >= 0) close(script_fd);
-  script_fd = -1;
+  close_files();
 }
 
 bool headless_open_trace(const char* path) {
-  if (trace != nullptr) std::fclose(trace);
-  std::snprintf(trace_name, sizeof trace_name, "%s", path);
-  trace = std::fopen(path, "a");
-  return trace != nullptr;
+  if (hl.trace != nullptr) std::fclose(hl.trace);
+  hl.trace = nullptr;
+  std::snprintf(hl.trace_name, sizeof hl.trace_name, "%s", path);
+  // Opening a FIFO that no one reads would wait for a reader before the run
+  // starts; without blocking it fails at once instead. Writes then block as
+  // usual, so that a slow reader loses no line.
+  const int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) hl.trace = fdopen(fd, "a");
+  if (hl.trace == nullptr) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+  }
+  return hl.trace != nullptr;
 }
 
 int headless_host_run(int argc, char** argv) {
@@ -199,16 +226,16 @@ int headless_host_run(int argc, char** argv) {
     std::fputs("pixor: PIXOR_SCRIPT names no script\n", stderr);
     return EXIT_BAD_SETUP;
   }
-  script_name = script_path;
-  script_fd = open(script_path, O_RDONLY | O_CLOEXEC);
+  start_fresh();
+  hl.script_name = script_path;
+  hl.script_fd = open(script_path, O_RDONLY | O_CLOEXEC);
   struct stat file_status {};
-  if (script_fd < 0 || fstat(script_fd, &file_status) != 0) {
+  if (hl.script_fd < 0 || fstat(hl.script_fd, &file_status) != 0) {
     std::fputs(failure_message(ScriptRead::failed, ""), stderr);
     headless_stop();
     return EXIT_BAD_SETUP;
   }
-  script_run_reset(run);
-  script_read_file(run.reader, script_fd);
+  script_read_file(hl.run.reader, hl.script_fd);
   char error[SCRIPT_ERROR_BYTES];
   const ScriptRead checked = S_ISREG(file_status.st_mode) ? check_whole(error, sizeof error)
                                                           : check_first(error, sizeof error);

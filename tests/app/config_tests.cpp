@@ -122,6 +122,12 @@ TEST(load_config, stops_at_an_unknown_keyword_and_prints_it) {
       {"\xC2\x9B"
        "31m\n",
        "Unknown keyword : M-^[31M\n", 0},  // C1 CSI, written in UTF-8
+      {"\x9B"
+       "31m\n",
+       "Unknown keyword : M-^[31M\n", 0},                 // the same as one byte, which is no UTF-8
+      {"\xE2\x9B\n", "Unknown keyword : \xE2M-^[\n", 0},  // a sequence cut short
+      {"\xE2\x82\xAC\xC3\x85\n", "Unknown keyword : \xE2\x82\xAC\xC3\x85\n",
+       0},  // a euro sign and an A with a ring
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -28,6 +28,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr unsigned RUN_LIMIT_S = 120;
+
 struct Result {
   int status = -1;
   long peak_kib = 0;  // the most memory the run held at once
@@ -80,6 +82,7 @@ class Sandbox {
       // No PIXOR.CFG of the user's own: a folder that does not exist.
       setenv("XDG_CONFIG_HOME", "/nonexistent/pixor-tests", 1);
       for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+      alarm(RUN_LIMIT_S);  // kept through exec: a run that hangs ends and fails its test
       std::vector<std::string> words = {"pixor"};
       words.insert(words.end(), args.begin(), args.end());
       std::vector<char*> argv;
@@ -213,6 +216,26 @@ TEST(headless_host_run, says_once_that_the_trace_cannot_be_written_and_goes_on) 
   const Result closed = box.run(save, {}, {{"PIXOR_TRACE", missing}});
   EXPECT_EQ(closed.status, 2);
   EXPECT_EQ(closed.err, "pixor: cannot open trace " + missing + ": No such file or directory\n");
+}
+
+TEST(headless_host_run, refuses_a_trace_fifo_without_a_reader_and_writes_to_devices) {
+  const Sandbox box;
+  const fs::path fifo = box.path("trace.fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const Result unread = box.run(QUIT, {}, {{"PIXOR_TRACE", fifo.string()}});
+  EXPECT_EQ(unread.status, 2) << "waited for a reader";
+  EXPECT_EQ(unread.err,
+            "pixor: cannot open trace " + fifo.string() + ": No such device or address\n");
+  struct Case {
+    const char* device;
+    const char* err;  // what reaches standard error
+  };
+  for (const Case c :
+       {Case{"/dev/null", ""}, Case{"/dev/stderr", "mode 12\ndelay 1000\nmode 3\n"}}) {
+    const Result r = box.run(QUIT, {}, {{"PIXOR_TRACE", c.device}});
+    EXPECT_EQ(r.status, 0) << c.device << ": " << r.err;
+    EXPECT_EQ(r.err, c.err) << c.device;
+  }
 }
 
 TEST(headless_host_run, ends_with_status_3_when_the_script_runs_out) {
