@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/console.h"
 #include "platform/key_words.h"
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
@@ -21,6 +22,8 @@ static constexpr uint8_t EITHER_SHIFT = KBD_LEFT_SHIFT | KBD_RIGHT_SHIFT;
 static constexpr char FIRST_PRINTABLE = 0x20;
 static constexpr char LAST_PRINTABLE = 0x7E;
 static constexpr size_t KEY_WORD_MAX_DIGITS = 4;
+// An idle line at a million polls a second still ends within the hour.
+static constexpr uint64_t IDLE_MAX_POLLS = 1000000000;
 static constexpr size_t KEY_NAME_MAX_BYTES = 15;  // longer than every key name ("Backspace")
 
 namespace {
@@ -140,7 +143,19 @@ bool script_is_input(ScriptOp op) { return is_input(op); }
   return false;
 }
 
-static int width(std::string_view s) { return static_cast<int>(s.size()); }
+// A word of the script as it goes into a message: control bytes in caret
+// notation, so that the message cannot act on the terminal it is shown on.
+namespace {
+struct Shown {
+  char text[SCRIPT_ERROR_BYTES];
+};
+}  // namespace
+
+static Shown shown(std::string_view word) {
+  Shown s;
+  console_shown_text(word.data(), word.size(), s.text, sizeof s.text);
+  return s;
+}
 
 // Words of a command's arguments: exactly count of them (1 or 2), or the reason.
 static bool take_words(std::string_view command, std::string_view args, int count, const char* what,
@@ -149,12 +164,12 @@ static bool take_words(std::string_view command, std::string_view args, int coun
   first = next_word(args);
   if (count == 2) second = next_word(args);
   if (first.empty() || (count == 2 && second.empty())) {
-    return fail(reason, size, "\"%.*s\" needs %s", width(command), command.data(), what);
+    return fail(reason, size, "\"%s\" needs %s", shown(command).text, what);
   }
   const std::string_view extra = next_word(args);
   if (!extra.empty()) {
-    return fail(reason, size, "unexpected \"%.*s\" after \"%.*s\"", width(extra), extra.data(),
-                width(command), command.data());
+    return fail(reason, size, "unexpected \"%s\" after \"%s\"", shown(extra).text,
+                shown(command).text);
   }
   return true;
 }
@@ -174,18 +189,17 @@ static bool parse_line(std::string_view command, std::string_view rest, ScriptLi
   const auto words = [&](int count, const char* what) {
     return take_words(command, rest, count, what, first, second, reason, size);
   };
-  const int cw = width(command);
-  const char* const cd = command.data();
   if (command == "key") {
     line.op = ScriptOp::key;
     if (!words(1, "a key name")) return false;
     if (!parse_key_name(first, line)) {
-      return fail(reason, size, "unknown key \"%.*s\"", width(first), first.data());
+      return fail(reason, size, "unknown key \"%s\"", shown(first).text);
     }
   } else if (command == "type") {
     line.op = ScriptOp::type;
     // Everything after the one blank that ends the command, blanks included.
-    if (rest.size() < 2) return fail(reason, size, "\"%.*s\" needs text after a blank", cw, cd);
+    if (rest.size() < 2)
+      return fail(reason, size, "\"%s\" needs text after a blank", shown(command).text);
     set_text(line, rest.substr(1));
     for (size_t i = 0; i < line.length; ++i) {
       if (!is_printable(line.text[i])) {
@@ -197,50 +211,61 @@ static bool parse_line(std::string_view command, std::string_view rest, ScriptLi
     line.op = ScriptOp::keyword;
     if (!words(1, "a key word in hex")) return false;
     if (!parse_key_word(first, line.word)) {
-      return fail(reason, size, "\"%.*s\" is not a key word of 1 to 4 hex digits", width(first),
-                  first.data());
+      return fail(reason, size, "\"%s\" is not a key word of 1 to 4 hex digits", shown(first).text);
     }
   } else if (command == "hold" || command == "release") {
     line.op = command == "hold" ? ScriptOp::hold : ScriptOp::release;
     if (!words(1, "a modifier")) return false;
     if (!parse_modifier(first, line.bits)) {
-      return fail(reason, size, "unknown modifier \"%.*s\" (shift, rshift, ctrl or alt)",
-                  width(first), first.data());
+      return fail(reason, size, "unknown modifier \"%s\" (shift, rshift, ctrl or alt)",
+                  shown(first).text);
     }
   } else if (command == "move") {
     line.op = ScriptOp::move;
     if (!words(2, "two numbers of mickeys")) return false;
     if (!parse_int32(first, line.dx) || !parse_int32(second, line.dy)) {
-      return fail(reason, size, "\"%.*s\" needs two whole numbers", cw, cd);
+      return fail(reason, size, "\"%s\" needs two whole numbers", shown(command).text);
+    }
+  } else if (command == "point") {
+    line.op = ScriptOp::point;
+    if (!words(2, "a pixel X Y")) return false;
+    if (!parse_int32(first, line.dx) || !parse_int32(second, line.dy) || line.dx < 0 ||
+        line.dx >= SCRIPT_SCREEN_WIDTH_PX || line.dy < 0 || line.dy >= SCRIPT_SCREEN_HEIGHT_PX) {
+      return fail(reason, size, "\"%s\" needs X from 0 to %d and Y from 0 to %d",
+                  shown(command).text, SCRIPT_SCREEN_WIDTH_PX - 1, SCRIPT_SCREEN_HEIGHT_PX - 1);
     }
   } else if (command == "down" || command == "up" || command == "click") {
     line.op = command == "down" ? ScriptOp::down : command == "up" ? ScriptOp::up : ScriptOp::click;
     if (!words(1, "a button")) return false;
     if (!parse_button(first, line.button)) {
-      return fail(reason, size, "unknown button \"%.*s\" (left or right)", width(first),
-                  first.data());
+      return fail(reason, size, "unknown button \"%s\" (left or right)", shown(first).text);
     }
   } else if (command == "idle") {
     line.op = ScriptOp::idle;
     if (!words(1, "a count")) return false;
     if (!parse_count(first, line.count) || line.count < 1) {
-      return fail(reason, size, "\"%.*s\" needs a count of at least 1", cw, cd);
+      return fail(reason, size, "\"%s\" needs a count of at least 1", shown(command).text);
+    }
+    if (line.count > IDLE_MAX_POLLS) {
+      return fail(reason, size, "\"%s\" counts at most %llu polls", shown(command).text,
+                  static_cast<unsigned long long>(IDLE_MAX_POLLS));
     }
   } else if (command == "shot") {
     line.op = ScriptOp::shot;
     std::string_view file = rest;
     while (!file.empty() && is_blank(file.front())) file.remove_prefix(1);
     while (!file.empty() && is_blank(file.back())) file.remove_suffix(1);
-    if (file.empty()) return fail(reason, size, "\"%.*s\" needs a file name", cw, cd);
+    if (file.empty()) return fail(reason, size, "\"%s\" needs a file name", shown(command).text);
     set_text(line, file);
   } else if (command == "nomouse") {
-    if (!next_word(rest).empty()) return fail(reason, size, "\"%.*s\" takes no argument", cw, cd);
+    if (!next_word(rest).empty())
+      return fail(reason, size, "\"%s\" takes no argument", shown(command).text);
     if (inputs_seen) {
-      return fail(reason, size, "\"%.*s\" must come before every input line", cw, cd);
+      return fail(reason, size, "\"%s\" must come before every input line", shown(command).text);
     }
     no_mouse = true;
   } else {
-    return fail(reason, size, "unknown command \"%.*s\"", cw, cd);
+    return fail(reason, size, "unknown command \"%s\"", shown(command).text);
   }
   return true;
 }
@@ -381,18 +406,7 @@ static void press(uint8_t scan, uint8_t bits, bool shifted) {
   if (word != KEY_WORD_NONE) bios_kbd_push(word);
 }
 
-void script_run_reset(ScriptRun& run) {
-  run.have_line = false;
-  run.typed = 0;
-  run.idled = 0;
-  run.half_clicked = false;
-  run.held = 0;
-  run.inputs_total = 0;
-  run.total_known = false;
-  run.inputs_applied = 0;
-  run.failure = ScriptRead::line;
-  run.error[0] = '\0';
-}
+void script_run_reset(ScriptRun& run) { run = ScriptRun{}; }
 
 // Reads the next line into run.line unless one is pending.
 static ScriptStep load_line(ScriptRun& run) {
@@ -454,6 +468,17 @@ ScriptStep script_step(ScriptRun& run, void (*on_shot)(const char* file)) {
         return ScriptStep::input;
       case ScriptOp::move:
         mouse_driver_motion(line.dx, line.dy);
+        finish_line(run);
+        return ScriptStep::input;
+      case ScriptOp::point:
+        // Without absolute mode the pointer reaches the program as the captured
+        // window mouse moves it at scale 1: a mickey a pixel.
+        mouse_driver_point(static_cast<int16_t>(line.dx), static_cast<int16_t>(line.dy));
+        if (!mouse_driver_absolute()) {
+          mouse_driver_motion(line.dx - run.pointer_x, line.dy - run.pointer_y);
+        }
+        run.pointer_x = line.dx;
+        run.pointer_y = line.dy;
         finish_line(run);
         return ScriptStep::input;
       case ScriptOp::down:

@@ -8,6 +8,9 @@
 inline constexpr size_t SCRIPT_LINE_MAX_BYTES = 4096;  // a line's length without its line end
 inline constexpr size_t SCRIPT_READ_BYTES = 65536;     // bytes read from the file at once
 inline constexpr size_t SCRIPT_ERROR_BYTES = 256;
+// The screen that point lines name pixels of.
+inline constexpr int32_t SCRIPT_SCREEN_WIDTH_PX = 640;
+inline constexpr int32_t SCRIPT_SCREEN_HEIGHT_PX = 480;
 
 enum class ScriptOp : uint8_t {
   key,      // a key press: scan code with extra shift bits for that poll
@@ -16,6 +19,7 @@ enum class ScriptOp : uint8_t {
   hold,     // shift bits held from now on
   release,  // shift bits released
   move,     // mickeys dx, dy
+  point,    // the system pointer to pixel (dx, dy) of the screen
   down,     // a mouse button goes down
   up,       // a mouse button comes up
   click,    // down in one poll, up in the next
@@ -31,7 +35,7 @@ struct ScriptLine {
   bool shifted;     // key: the character needs Shift
   uint16_t word;    // keyword
   int button;       // down, up, click: 0 left, 1 right
-  int32_t dx, dy;   // move
+  int32_t dx, dy;   // move; point: the pixel
   uint64_t count;   // idle
   size_t length;    // of text
   char text[SCRIPT_LINE_MAX_BYTES + 1];  // type: the characters; shot: the file name
@@ -88,7 +92,10 @@ struct ScriptRun {
   size_t typed = 0;        // characters of a type line already applied
   uint64_t idled = 0;      // polls of an idle line already spent
   bool half_clicked = false;
-  uint8_t held = 0;           // shift bits held by hold lines
+  uint8_t held = 0;  // shift bits held by hold lines
+  // Where the last point line put the pointer; the first moves from the centre.
+  int32_t pointer_x = SCRIPT_SCREEN_WIDTH_PX / 2;
+  int32_t pointer_y = SCRIPT_SCREEN_HEIGHT_PX / 2;
   uint64_t inputs_total = 0;  // input lines in the script, when it was read whole first
   bool total_known = false;
   uint64_t inputs_applied = 0;
@@ -96,7 +103,7 @@ struct ScriptRun {
   char error[SCRIPT_ERROR_BYTES] = "";
 };
 
-// Back to the start of a run, before its reader is set up (buffers untouched).
+// Back to the start of a run, before its reader is set up.
 void script_run_reset(ScriptRun& run);
 
 enum class ScriptStep : uint8_t { input, ended, failed };

@@ -75,6 +75,9 @@ struct SdlHost {
   int empty_polls = 0;
 
   bool captured = false;
+  // The driver's absolute mode as last applied: the mouse is never captured,
+  // the system pointer is hidden over the picture and its place goes to the driver.
+  bool absolute = false;
   uint8_t swallowed_button = 0;  // SDL button whose release belongs to the capturing click
   bool button_down[2] = {false, false};
   int carry_x = 0;  // host motion not yet worth a whole VGA pixel
@@ -220,12 +223,32 @@ int window_scale() {
   return fit_scale(w, h, sdl.picture_w_px, sdl.picture_h_px);
 }
 
+// Where the picture goes in an output of out_w x out_h: centred, at the
+// largest whole scale that fits.
+SDL_Rect place_picture(int out_w, int out_h) {
+  const int scale = fit_scale(out_w, out_h, sdl.picture_w_px, sdl.picture_h_px);
+  const int w = sdl.picture_w_px * scale;
+  const int h = sdl.picture_h_px * scale;
+  return {(out_w - w) / 2, (out_h - h) / 2, w, h};
+}
+
 void set_title() {
   if (sdl.window == nullptr) return;
   char title[TITLE_BYTES];
-  std::snprintf(title, sizeof title, "Pixor - %s - %s", sdl.document,
-                sdl.captured ? TITLE_CAPTURED : TITLE_FREE);
+  if (sdl.absolute) {
+    std::snprintf(title, sizeof title, "Pixor - %s", sdl.document);
+  } else {
+    std::snprintf(title, sizeof title, "Pixor - %s - %s", sdl.document,
+                  sdl.captured ? TITLE_CAPTURED : TITLE_FREE);
+  }
   SDL_SetWindowTitle(sdl.window, title);
+}
+
+void release_buttons() {
+  for (int b = LEFT_BUTTON; b <= RIGHT_BUTTON; ++b) {
+    if (sdl.button_down[b]) mouse_driver_button(b, false);
+    sdl.button_down[b] = false;
+  }
 }
 
 void capture_mouse(bool on) {
@@ -234,12 +257,7 @@ void capture_mouse(bool on) {
   sdl.captured = on;
   sdl.carry_x = 0;
   sdl.carry_y = 0;
-  if (!on) {
-    for (int b = LEFT_BUTTON; b <= RIGHT_BUTTON; ++b) {
-      if (sdl.button_down[b]) mouse_driver_button(b, false);
-      sdl.button_down[b] = false;
-    }
-  }
+  if (!on) release_buttons();
   set_title();
 }
 
@@ -299,8 +317,65 @@ void on_text(const char* text) {
   }
 }
 
-void on_motion(int xrel_px, int yrel_px) {
+// The pixel of the picture under window point (x, y), the nearest edge's
+// outside it, as the picture is placed at the window's scale, letterboxed.
+// True when the point is over the picture.
+bool picture_pixel(int x, int y, int16_t& px, int16_t& py) {
+  int win_w = 0;
+  int win_h = 0;
+  SDL_GetWindowSize(sdl.window, &win_w, &win_h);
+  int out_w = win_w;
+  int out_h = win_h;
+  if (sdl.renderer != nullptr) SDL_GetRendererOutputSize(sdl.renderer, &out_w, &out_h);
+  if (win_w <= 0 || win_h <= 0 || sdl.picture_w_px <= 0 || sdl.picture_h_px <= 0) return false;
+  // Window points to output pixels, which differ on a screen of high density.
+  const int64_t ox = int64_t(x) * out_w / win_w;
+  const int64_t oy = int64_t(y) * out_h / win_h;
+  const SDL_Rect shown = place_picture(out_w, out_h);
+  const int64_t fx = (ox - shown.x) * sdl.picture_w_px / shown.w;
+  const int64_t fy = (oy - shown.y) * sdl.picture_h_px / shown.h;
+  const bool inside =
+      ox >= shown.x && oy >= shown.y && fx < sdl.picture_w_px && fy < sdl.picture_h_px;
+  px = int16_t(std::clamp<int64_t>(fx, 0, sdl.picture_w_px - 1));
+  py = int16_t(std::clamp<int64_t>(fy, 0, sdl.picture_h_px - 1));
+  return inside;
+}
+
+void point_at(int x, int y) {
+  int16_t px = 0;
+  int16_t py = 0;
+  const bool inside = picture_pixel(x, y, px, py);
+  SDL_ShowCursor(inside ? SDL_DISABLE : SDL_ENABLE);
+  mouse_driver_point(px, py);
+}
+
+// Applies the driver's mode when the program has changed it.
+void follow_pointer_mode() {
+  const bool absolute = mouse_driver_absolute();
+  if (absolute == sdl.absolute) return;
+  capture_mouse(false);
+  release_buttons();
+  sdl.swallowed_button = 0;
+  sdl.absolute = absolute;
+  if (absolute) {
+    int x = 0;
+    int y = 0;
+    SDL_GetMouseState(&x, &y);
+    if (SDL_GetMouseFocus() == sdl.window) point_at(x, y);
+  } else {
+    SDL_ShowCursor(SDL_ENABLE);
+  }
+  set_title();
+}
+
+void on_motion(const SDL_MouseMotionEvent& motion) {
+  if (sdl.absolute) {
+    point_at(motion.x, motion.y);
+    return;
+  }
   if (!sdl.captured) return;
+  const int xrel_px = motion.xrel;
+  const int yrel_px = motion.yrel;
   const int scale = window_scale();
   sdl.carry_x += xrel_px;
   sdl.carry_y += yrel_px;
@@ -318,7 +393,7 @@ int driver_button(uint8_t sdl_button) {
 }
 
 void on_button(uint8_t sdl_button, bool down) {
-  if (!sdl.captured) {
+  if (!sdl.captured && !sdl.absolute) {
     if (down) {
       capture_mouse(true);
       sdl.swallowed_button = sdl_button;
@@ -371,6 +446,7 @@ void on_window_event(const SDL_WindowEvent& event) {
   switch (event.event) {
     case SDL_WINDOWEVENT_FOCUS_LOST:
       capture_mouse(false);
+      release_buttons();
       bios_kbd_stop_repeat();
       break;
     case SDL_WINDOWEVENT_EXPOSED:
@@ -384,7 +460,7 @@ void handle_event(const SDL_Event& event) {
     case SDL_KEYDOWN: on_key_down(event.key); break;
     case SDL_KEYUP: on_key_up(event.key); break;
     case SDL_TEXTINPUT: on_text(event.text.text); break;
-    case SDL_MOUSEMOTION: on_motion(event.motion.xrel, event.motion.yrel); break;
+    case SDL_MOUSEMOTION: on_motion(event.motion); break;
     case SDL_MOUSEBUTTONDOWN: on_button(event.button.button, true); break;
     case SDL_MOUSEBUTTONUP: on_button(event.button.button, false); break;
     case SDL_WINDOWEVENT: on_window_event(event.window); break;
@@ -395,6 +471,7 @@ void handle_event(const SDL_Event& event) {
 
 // Handles every pending event; true when there was one.
 bool pump_events() {
+  follow_pointer_mode();
   bool any = false;
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
@@ -402,15 +479,6 @@ bool pump_events() {
     any = true;
   }
   return any;
-}
-
-// Where the picture goes in an output of out_w x out_h: centred, at the
-// largest whole scale that fits.
-SDL_Rect place_picture(int out_w, int out_h) {
-  const int scale = fit_scale(out_w, out_h, sdl.picture_w_px, sdl.picture_h_px);
-  const int w = sdl.picture_w_px * scale;
-  const int h = sdl.picture_h_px * scale;
-  return {(out_w - w) / 2, (out_h - h) / 2, w, h};
 }
 
 // The black borders around the placed picture; how many are not empty.

@@ -1,5 +1,6 @@
 // The mouse driver: owns the position in driver units, its range, the mickey
-// ratio and the button state. Hosts report motion in mickeys and button
+// ratio, the button state and, in absolute mode, the system pointer's place on
+// the screen. Hosts report motion in mickeys (or that place) and button
 // changes; the program calls interrupt 33h. The driver's cursor is never drawn.
 #include "platform/mouse_driver.h"
 
@@ -38,10 +39,21 @@ struct Axis {
 static constexpr Axis DEFAULT_X = {(DEFAULT_X_MAX + 1) / 2, 0, DEFAULT_X_MAX, DEFAULT_X_RATIO, 0};
 static constexpr Axis DEFAULT_Y = {(DEFAULT_Y_MAX + 1) / 2, 0, DEFAULT_Y_MAX, DEFAULT_Y_RATIO, 0};
 
-static bool installed = true;
-static Axis axis_x = DEFAULT_X;
-static Axis axis_y = DEFAULT_Y;
-static uint16_t buttons = 0;
+namespace {
+struct MouseDriver {
+  bool installed = true;
+  Axis x = DEFAULT_X;
+  Axis y = DEFAULT_Y;
+  uint16_t buttons = 0;
+  // Absolute mode: function 0003h reports the pointer's place on the screen,
+  // which only the host moves.
+  bool absolute = false;
+  int16_t pointer_x = (DEFAULT_X_MAX + 1) / 2;
+  int16_t pointer_y = (DEFAULT_Y_MAX + 1) / 2;
+};
+}  // namespace
+
+static MouseDriver driver;
 
 static int16_t clamp(int64_t v, int16_t lo, int16_t hi) {
   if (v < lo) return lo;
@@ -75,62 +87,79 @@ static void move(Axis& a, int32_t mickeys) {
   a.position = clamp(a.position + units, a.min, a.max);
 }
 
+// The position follows the pointer, kept in the range as motion is.
+static void follow_pointer() {
+  driver.x.position = clamp(driver.pointer_x, driver.x.min, driver.x.max);
+  driver.y.position = clamp(driver.pointer_y, driver.y.min, driver.y.max);
+  driver.x.remainder = 0;
+  driver.y.remainder = 0;
+}
+
 void mouse_driver_int33(MouseRegs& regs) {
   // Without a driver the interrupt vector points at a bare return: only the
   // reset call, whose AX stays 0, tells the program so.
-  if (!installed) {
+  if (!driver.installed) {
     if (regs.ax == FN_RESET) regs.ax = 0;
     return;
   }
   switch (regs.ax) {
     case FN_RESET:
-      axis_x = DEFAULT_X;
-      axis_y = DEFAULT_Y;
+      driver.x = DEFAULT_X;
+      driver.y = DEFAULT_Y;
       regs.ax = RESET_INSTALLED;
       regs.bx = RESET_BUTTON_COUNT;
       break;
     case FN_HIDE_CURSOR: break;  // the cursor is never drawn, so there is nothing to hide
     case FN_STATUS:
       host_input_read();
-      regs.bx = buttons;
-      regs.cx = static_cast<uint16_t>(axis_x.position);
-      regs.dx = static_cast<uint16_t>(axis_y.position);
+      if (driver.absolute) follow_pointer();
+      regs.bx = driver.buttons;
+      regs.cx = static_cast<uint16_t>(driver.x.position);
+      regs.dx = static_cast<uint16_t>(driver.y.position);
       break;
     case FN_SET_POSITION:
-      axis_x.position = clamp(static_cast<int16_t>(regs.cx), axis_x.min, axis_x.max);
-      axis_y.position = clamp(static_cast<int16_t>(regs.dx), axis_y.min, axis_y.max);
+      // In absolute mode the position is where the user holds the pointer.
+      if (driver.absolute) break;
+      driver.x.position = clamp(static_cast<int16_t>(regs.cx), driver.x.min, driver.x.max);
+      driver.y.position = clamp(static_cast<int16_t>(regs.dx), driver.y.min, driver.y.max);
       break;
-    case FN_SET_X_RANGE: set_range(axis_x, regs.cx, regs.dx); break;
-    case FN_SET_Y_RANGE: set_range(axis_y, regs.cx, regs.dx); break;
+    case FN_SET_X_RANGE: set_range(driver.x, regs.cx, regs.dx); break;
+    case FN_SET_Y_RANGE: set_range(driver.y, regs.cx, regs.dx); break;
     case FN_SET_RATIO:
-      set_ratio(axis_x, regs.cx);
-      set_ratio(axis_y, regs.dx);
+      set_ratio(driver.x, regs.cx);
+      set_ratio(driver.y, regs.dx);
       break;
     default: break;  // functions the program does not use leave the registers alone
   }
 }
 
-void mouse_driver_install(bool on) { installed = on; }
+void mouse_driver_install(bool on) { driver.installed = on; }
+
+void mouse_driver_set_absolute(bool on) { driver.absolute = on; }
+
+bool mouse_driver_absolute() { return driver.absolute; }
 
 void mouse_driver_motion(int32_t mickeys_x, int32_t mickeys_y) {
-  move(axis_x, mickeys_x);
-  move(axis_y, mickeys_y);
+  if (driver.absolute) return;
+  move(driver.x, mickeys_x);
+  move(driver.y, mickeys_y);
+}
+
+void mouse_driver_point(int16_t x, int16_t y) {
+  driver.pointer_x = clamp(x, 0, DEFAULT_X_MAX);
+  driver.pointer_y = clamp(y, 0, DEFAULT_Y_MAX);
 }
 
 void mouse_driver_button(int button, bool down) {
   if (button < 0 || button >= BUTTON_COUNT) return;
   const uint16_t bit = static_cast<uint16_t>(1u << button);
-  buttons = down ? (buttons | bit) : (buttons & ~bit);
+  driver.buttons = down ? (driver.buttons | bit) : (driver.buttons & ~bit);
 }
 
-void mouse_driver_reset() {
-  installed = true;
-  axis_x = DEFAULT_X;
-  axis_y = DEFAULT_Y;
-  buttons = 0;
-}
+void mouse_driver_reset() { driver = MouseDriver{}; }
 
 void mouse_driver_position(int16_t& x, int16_t& y) {
-  x = axis_x.position;
-  y = axis_y.position;
+  if (driver.absolute) follow_pointer();
+  x = driver.x.position;
+  y = driver.y.position;
 }

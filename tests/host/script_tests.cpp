@@ -72,9 +72,24 @@ TEST(script_check, names_the_line_and_the_reason_of_a_bad_line) {
       {"move 99999999999 0", "line 1: \"move\" needs two whole numbers"},
       {"click middle", "line 1: unknown button \"middle\" (left or right)"},
       {"down", "line 1: \"down\" needs a button"},
+      {"point 1", "line 1: \"point\" needs a pixel X Y"},
+      {"point 640 0", "line 1: \"point\" needs X from 0 to 639 and Y from 0 to 479"},
+      {"point 0 480", "line 1: \"point\" needs X from 0 to 639 and Y from 0 to 479"},
+      {"point -1 5", "line 1: \"point\" needs X from 0 to 639 and Y from 0 to 479"},
+      {"point 1.5 5", "line 1: \"point\" needs X from 0 to 639 and Y from 0 to 479"},
+      {"point 99999999999 5", "line 1: \"point\" needs X from 0 to 639 and Y from 0 to 479"},
       {"idle 0", "line 1: \"idle\" needs a count of at least 1"},
       {"idle -2", "line 1: \"idle\" needs a count of at least 1"},
       {"idle many", "line 1: \"idle\" needs a count of at least 1"},
+      {"idle 1000000001", "line 1: \"idle\" counts at most 1000000000 polls"},
+      {"idle 18446744073709551615", "line 1: \"idle\" counts at most 1000000000 polls"},
+      // Control bytes of the line show in caret notation, never raw.
+      {"\x1B[2J", "line 1: unknown command \"^[[2J\""},
+      {"key \x9B"
+       "31m",
+       "line 1: unknown key \"M-^[31m\""},
+      {"click \xC2\x85\x7F", "line 1: unknown button \"M-^E^?\" (left or right)"},
+      {"hold caf\xC3\xA9", "line 1: unknown modifier \"caf\xC3\xA9\" (shift, rshift, ctrl or alt)"},
       {"shot", "line 1: \"shot\" needs a file name"},
       {"shot   ", "line 1: \"shot\" needs a file name"},
       {"nomouse now", "line 1: \"nomouse\" takes no argument"},
@@ -96,7 +111,7 @@ TEST(script_next, accepts_comments_blank_lines_crlf_and_odd_key_names) {
       "key SHIFT+ctrl+alt+rshift+pgdn\n"
       "keyword 1e01\n"
       "move -3 +4\n"
-      "idle 18446744073709551615\n"
+      "idle 1000000000\n"
       "shot  name with blanks.png \n"
       "type  two  blanks";
   script_read_text(reader, text.data(), text.size());
@@ -247,6 +262,56 @@ TEST(headless_start, applies_one_input_at_each_shift_state_read) {
     EXPECT_EQ(got.y, want[i].y) << "poll " << i + 1;
   }
   EXPECT_TRUE(headless_script_done());
+}
+
+// point in each mode of the driver, with the program's range of 0..639 by
+// 0..399: relative, the moves between points (the first from the centre,
+// 320, 240) as mickeys, one a pixel; absolute, the pixel itself.
+TEST(headless_start, point_moves_the_mouse_as_the_window_does_in_either_mode) {
+  const std::string script =
+      "point 330 250\n"
+      "down left\n"
+      "point 0 0\n"
+      "up left\n"
+      "point 639 479\n"
+      "click right\n"
+      "point 100 200\n";
+  struct Case {
+    bool absolute;
+    Poll want[8];
+  };
+  const Case cases[] = {
+      {false,
+       {{0, {}, 0, 306, 106},
+        {0, {}, 1, 306, 106},
+        {0, {}, 1, 0, 0},
+        {0, {}, 0, 0, 0},
+        {0, {}, 0, 639, 399},
+        {0, {}, 2, 639, 399},
+        {0, {}, 0, 639, 399},
+        {0, {}, 0, 100, 120}}},  // from 639, 399: -539, -279
+      {true,
+       {{0, {}, 0, 330, 250},
+        {0, {}, 1, 330, 250},
+        {0, {}, 1, 0, 0},
+        {0, {}, 0, 0, 0},
+        {0, {}, 0, 639, 399},
+        {0, {}, 2, 639, 399},
+        {0, {}, 0, 639, 399},
+        {0, {}, 0, 100, 200}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.absolute ? "absolute" : "relative");
+    const HeadlessRun run(script);
+    mouse_driver_set_absolute(c.absolute);
+    for (size_t i = 0; i < std::size(c.want); ++i) {
+      const Poll got = poll_once();
+      EXPECT_EQ(got.buttons, c.want[i].buttons) << "poll " << i + 1;
+      EXPECT_EQ(got.x, c.want[i].x) << "poll " << i + 1;
+      EXPECT_EQ(got.y, c.want[i].y) << "poll " << i + 1;
+    }
+    EXPECT_TRUE(headless_script_done());
+  }
 }
 
 TEST(headless_start, lets_only_the_shift_state_read_move_the_script_on) {

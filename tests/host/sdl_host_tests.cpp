@@ -418,6 +418,72 @@ TEST_F(SdlHostTest, motion_is_divided_by_the_scale_and_keeps_the_remainder) {
   }
 }
 
+// In the driver's absolute mode the window captures nothing: the first click
+// reaches the driver, the system pointer is hidden over the picture only, and
+// function 0003h gives the pixel under the pointer at any scale, the nearest
+// edge's outside the picture.
+TEST_F(SdlHostTest, absolute_mode_gives_the_driver_the_pixel_under_the_pointer) {
+  open_window();
+  mouse_driver_set_absolute(true);
+  const auto status = [] {
+    MouseRegs r = {3, 0, 0, 0};
+    mouse_driver_int33(r);
+    return r;
+  };
+  xdo("mousemove --window " + window_ + " 201 101");
+  ASSERT_TRUE(poll_until([&] { return status().cx == 100 && status().dx == 50; }));
+  EXPECT_FALSE(xdo("getwindowname " + window_).ends_with("capture the mouse"));
+  xdo("mousedown 1");
+  EXPECT_TRUE(poll_until([&] { return status().bx == 1; })) << "the first click is the program's";
+  EXPECT_EQ(SDL_GetRelativeMouseMode(), SDL_FALSE);
+  xdo("mouseup 1");
+  EXPECT_TRUE(poll_until([&] { return status().bx == 0; }));
+
+  struct Case {
+    int window_w, window_h;  // 2x at 1280 x 960; 1000 x 700 holds the picture once, at (180, 110)
+    int x, y;                // the pointer in the window
+    uint16_t want_x, want_y;
+    bool hidden;  // the system pointer
+  };
+  const Case cases[] = {
+      {1280, 960, 0, 0, 0, 0, true},          {1280, 960, 1279, 959, 639, 479, true},
+      {1280, 960, 641, 479, 320, 239, true},  {1000, 700, 180, 110, 0, 0, true},
+      {1000, 700, 819, 589, 639, 479, true},  {1000, 700, 500, 400, 320, 290, true},
+      {1000, 700, 5, 300, 0, 190, false},      // left of the picture
+      {1000, 700, 990, 690, 639, 479, false},  // below and right of it
+      {1000, 700, 400, 20, 220, 0, false},     // above it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.window_w << " x " << c.window_h << " at " << c.x << ", " << c.y);
+    xdo("windowsize --sync " + window_ + " " + std::to_string(c.window_w) + " " +
+        std::to_string(c.window_h));
+    xdo("mousemove --window " + window_ + " " + std::to_string(c.x) + " " + std::to_string(c.y));
+    EXPECT_TRUE(poll_until([&] { return status().cx == c.want_x && status().dx == c.want_y; }))
+        << "at " << status().cx << ", " << status().dx;
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY) == SDL_DISABLE, c.hidden);
+  }
+
+  // Full screen on the 1280 x 1024 display: 2x, with borders of 32 above and below.
+  xdo("key alt+Return");
+  ASSERT_TRUE(poll_until([] {
+    return (SDL_GetWindowFlags(SDL_GetKeyboardFocus()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  }));
+  for (const Case& c : {Case{0, 0, 640, 232, 320, 100, true}, Case{0, 0, 7, 10, 3, 0, false}}) {
+    xdo("mousemove --window " + window_ + " " + std::to_string(c.x) + " " + std::to_string(c.y));
+    EXPECT_TRUE(poll_until([&] { return status().cx == c.want_x && status().dx == c.want_y; }))
+        << "at " << status().cx << ", " << status().dx;
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY) == SDL_DISABLE, c.hidden);
+  }
+
+  // Back in relative mode the window captures and shows the pointer again.
+  mouse_driver_set_absolute(false);
+  EXPECT_TRUE(poll_until([] { return SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE; }));
+  EXPECT_TRUE(
+      poll_until([&] { return xdo("getwindowname " + window_).ends_with("capture the mouse"); }));
+  capture();
+}
+
 TEST_F(SdlHostTest, ctrl_f10_and_focus_loss_release_the_mouse) {
   open_window();
   capture();

@@ -145,4 +145,36 @@ TEST(mouse_driver_int33, a_ratio_below_one_keeps_the_old_ratio) {
   EXPECT_EQ(y, 99);
 }
 
+TEST(mouse_driver_absolute, status_reports_the_pointer_the_host_gave_and_ignores_motion) {
+  const ProgramSetUp fixture;
+  EXPECT_FALSE(mouse_driver_absolute()) << "classic mode at start";
+  mouse_driver_point(600, 450);
+  EXPECT_EQ(int33(0x0003).cx, 296) << "the pointer moves nothing in relative mode";
+  mouse_driver_set_absolute(true);
+  EXPECT_TRUE(mouse_driver_absolute());
+  struct Case {
+    int point_x, point_y;  // as the host gives them
+    int want_x, want_y;    // function 0003h, in the program's range 0..639 by 0..399
+  };
+  for (const Case c : {Case{600, 450, 600, 399}, Case{0, 0, 0, 0}, Case{639, 479, 639, 399},
+                       Case{-7, 9000, 0, 399}, Case{123, 234, 123, 234}}) {
+    mouse_driver_point(static_cast<int16_t>(c.point_x), static_cast<int16_t>(c.point_y));
+    const MouseRegs r = int33(0x0003);
+    EXPECT_EQ(r.cx, c.want_x) << c.point_x;
+    EXPECT_EQ(r.dx, c.want_y) << c.point_y;
+  }
+  mouse_driver_motion(50, 50);
+  int33(0x0004, 10, 10);
+  int33(0x0000);
+  EXPECT_EQ(int33(0x0003).cx, 123) << "motion, 0004h and 0000h leave the pointer's place";
+  int33(0x0008, 0, 479);
+  mouse_driver_point(5, 470);
+  EXPECT_EQ(int33(0x0003).dx, 470) << "the whole screen once the range is";
+  mouse_driver_set_absolute(false);
+  mouse_driver_motion(8, 0);
+  EXPECT_EQ(int33(0x0003).cx, 13) << "relative motion goes on from the pointer's place";
+  mouse_driver_reset();
+  EXPECT_FALSE(mouse_driver_absolute());
+}
+
 }  // namespace
