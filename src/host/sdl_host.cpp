@@ -116,65 +116,12 @@ uint8_t shift_bits(uint16_t mods) {
   return bits;
 }
 
-// Scan code set 1 of the key at each position of a US keyboard; 0 for keys the
-// BIOS gives no key word for. The keypad keys share the codes of their cursor
-// keys, as a PC keyboard's do.
-uint8_t set1_scan_code(SDL_Scancode key) {
-  static const uint8_t letters[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
-                                      0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
-                                      0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
-  if (key >= SDL_SCANCODE_A && key <= SDL_SCANCODE_Z) return letters[key - SDL_SCANCODE_A];
-  if (key >= SDL_SCANCODE_1 && key <= SDL_SCANCODE_0) return uint8_t(0x02 + (key - SDL_SCANCODE_1));
-  if (key >= SDL_SCANCODE_F1 && key <= SDL_SCANCODE_F10)
-    return uint8_t(0x3B + (key - SDL_SCANCODE_F1));
-  switch (key) {
-    case SDL_SCANCODE_RETURN:
-    case SDL_SCANCODE_KP_ENTER: return 0x1C;
-    case SDL_SCANCODE_ESCAPE: return 0x01;
-    case SDL_SCANCODE_BACKSPACE: return 0x0E;
-    case SDL_SCANCODE_TAB: return 0x0F;
-    case SDL_SCANCODE_SPACE: return 0x39;
-    case SDL_SCANCODE_MINUS: return 0x0C;
-    case SDL_SCANCODE_EQUALS: return 0x0D;
-    case SDL_SCANCODE_LEFTBRACKET: return 0x1A;
-    case SDL_SCANCODE_RIGHTBRACKET: return 0x1B;
-    case SDL_SCANCODE_BACKSLASH:
-    case SDL_SCANCODE_NONUSHASH: return 0x2B;
-    case SDL_SCANCODE_SEMICOLON: return 0x27;
-    case SDL_SCANCODE_APOSTROPHE: return 0x28;
-    case SDL_SCANCODE_GRAVE: return 0x29;
-    case SDL_SCANCODE_COMMA: return 0x33;
-    case SDL_SCANCODE_PERIOD: return 0x34;
-    case SDL_SCANCODE_SLASH:
-    case SDL_SCANCODE_KP_DIVIDE: return 0x35;
-    case SDL_SCANCODE_NONUSBACKSLASH: return 0x56;
-    case SDL_SCANCODE_KP_MULTIPLY: return 0x37;
-    case SDL_SCANCODE_KP_MINUS: return 0x4A;
-    case SDL_SCANCODE_KP_PLUS: return 0x4E;
-    case SDL_SCANCODE_KP_5: return 0x4C;
-    case SDL_SCANCODE_HOME:
-    case SDL_SCANCODE_KP_7: return 0x47;
-    case SDL_SCANCODE_UP:
-    case SDL_SCANCODE_KP_8: return 0x48;
-    case SDL_SCANCODE_PAGEUP:
-    case SDL_SCANCODE_KP_9: return 0x49;
-    case SDL_SCANCODE_LEFT:
-    case SDL_SCANCODE_KP_4: return 0x4B;
-    case SDL_SCANCODE_RIGHT:
-    case SDL_SCANCODE_KP_6: return 0x4D;
-    case SDL_SCANCODE_END:
-    case SDL_SCANCODE_KP_1: return 0x4F;
-    case SDL_SCANCODE_DOWN:
-    case SDL_SCANCODE_KP_2: return 0x50;
-    case SDL_SCANCODE_PAGEDOWN:
-    case SDL_SCANCODE_KP_3: return 0x51;
-    case SDL_SCANCODE_INSERT:
-    case SDL_SCANCODE_KP_0: return 0x52;
-    case SDL_SCANCODE_DELETE:
-    case SDL_SCANCODE_KP_PERIOD: return 0x53;
-    default: return 0;
-  }
-}
+// SDL's scan codes are the keys' USB usages, by which platform/key_words.h
+// gives their scan codes.
+static_assert(SDL_SCANCODE_A == 0x04 && SDL_SCANCODE_KP_PERIOD == 0x63 &&
+              SDL_SCANCODE_NONUSBACKSLASH == 0x64);
+
+uint8_t set1_scan_code(SDL_Scancode key) { return key_scan_by_usage(uint16_t(key)); }
 
 // The character a keypad key types, 0 for other keys.
 char keypad_char(SDL_Scancode key) {

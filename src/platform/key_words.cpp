@@ -1,7 +1,10 @@
 // The US keyboard's BIOS key words by scan code, with the forms the BIOS
-// stores under Shift, Ctrl and Alt, and the names of the keys without a
+// stores under Shift, Ctrl and Alt, the scan code of each key's place (by its
+// USB usage and by the browser's name), and the names of the keys without a
 // character. Owns only constant tables.
 #include "platform/key_words.h"
+
+#include <cstring>
 
 #include "platform/keyboard.h"
 
@@ -139,32 +142,134 @@ struct NamedKey {
 }  // namespace
 
 static constexpr NamedKey named_keys[] = {
-    {"Enter", KEY_SCAN_ENTER},
-    {"Esc", KEY_SCAN_ESC},
-    {"Backspace", KEY_SCAN_BACKSPACE},
-    {"Tab", KEY_SCAN_TAB},
-    {"Space", KEY_SCAN_SPACE},
-    {"Up", KEY_SCAN_UP},
-    {"Down", KEY_SCAN_DOWN},
-    {"Left", KEY_SCAN_LEFT},
-    {"Right", KEY_SCAN_RIGHT},
-    {"Home", KEY_SCAN_HOME},
-    {"End", KEY_SCAN_END},
-    {"PgUp", KEY_SCAN_PGUP},
-    {"PgDn", KEY_SCAN_PGDN},
-    {"Ins", KEY_SCAN_INS},
-    {"Del", KEY_SCAN_DEL},
-    {"F1", 0x3B},
-    {"F2", 0x3C},
-    {"F3", 0x3D},
-    {"F4", 0x3E},
-    {"F5", 0x3F},
-    {"F6", 0x40},
-    {"F7", 0x41},
-    {"F8", 0x42},
-    {"F9", 0x43},
+    {"Enter", KEY_SCAN_ENTER}, {"Esc", KEY_SCAN_ESC},     {"Backspace", KEY_SCAN_BACKSPACE},
+    {"Tab", KEY_SCAN_TAB},     {"Space", KEY_SCAN_SPACE}, {"Up", KEY_SCAN_UP},
+    {"Down", KEY_SCAN_DOWN},   {"Left", KEY_SCAN_LEFT},   {"Right", KEY_SCAN_RIGHT},
+    {"Home", KEY_SCAN_HOME},   {"End", KEY_SCAN_END},     {"PgUp", KEY_SCAN_PGUP},
+    {"PgDn", KEY_SCAN_PGDN},   {"Ins", KEY_SCAN_INS},     {"Del", KEY_SCAN_DEL},
+    {"F1", KEY_SCAN_F1},       {"F2", KEY_SCAN_F1 + 1},   {"F3", KEY_SCAN_F1 + 2},
+    {"F4", KEY_SCAN_F1 + 3},   {"F5", KEY_SCAN_F1 + 4},   {"F6", KEY_SCAN_F1 + 5},
+    {"F7", KEY_SCAN_F1 + 6},   {"F8", KEY_SCAN_F1 + 7},   {"F9", KEY_SCAN_F1 + 8},
     {"F10", KEY_SCAN_F10},
 };
+
+namespace {
+// A key's place on a US keyboard, the one table of scan codes by place.
+struct KeyPlace {
+  uint16_t usage;    // USB HID usage, keyboard page
+  const char* code;  // KeyboardEvent.code
+  uint8_t scan;      // scan code set 1
+};
+}  // namespace
+
+static constexpr KeyPlace key_places[] = {
+    {0x04, "KeyA", 0x1E},
+    {0x05, "KeyB", 0x30},
+    {0x06, "KeyC", 0x2E},
+    {0x07, "KeyD", 0x20},
+    {0x08, "KeyE", 0x12},
+    {0x09, "KeyF", 0x21},
+    {0x0A, "KeyG", 0x22},
+    {0x0B, "KeyH", 0x23},
+    {0x0C, "KeyI", 0x17},
+    {0x0D, "KeyJ", 0x24},
+    {0x0E, "KeyK", 0x25},
+    {0x0F, "KeyL", 0x26},
+    {0x10, "KeyM", 0x32},
+    {0x11, "KeyN", 0x31},
+    {0x12, "KeyO", 0x18},
+    {0x13, "KeyP", 0x19},
+    {0x14, "KeyQ", 0x10},
+    {0x15, "KeyR", 0x13},
+    {0x16, "KeyS", 0x1F},
+    {0x17, "KeyT", 0x14},
+    {0x18, "KeyU", 0x16},
+    {0x19, "KeyV", 0x2F},
+    {0x1A, "KeyW", 0x11},
+    {0x1B, "KeyX", 0x2D},
+    {0x1C, "KeyY", 0x15},
+    {0x1D, "KeyZ", 0x2C},
+    {0x1E, "Digit1", 0x02},
+    {0x1F, "Digit2", 0x03},
+    {0x20, "Digit3", 0x04},
+    {0x21, "Digit4", 0x05},
+    {0x22, "Digit5", 0x06},
+    {0x23, "Digit6", 0x07},
+    {0x24, "Digit7", 0x08},
+    {0x25, "Digit8", 0x09},
+    {0x26, "Digit9", 0x0A},
+    {0x27, "Digit0", 0x0B},
+    {0x28, "Enter", KEY_SCAN_ENTER},
+    {0x29, "Escape", KEY_SCAN_ESC},
+    {0x2A, "Backspace", KEY_SCAN_BACKSPACE},
+    {0x2B, "Tab", KEY_SCAN_TAB},
+    {0x2C, "Space", KEY_SCAN_SPACE},
+    {0x2D, "Minus", 0x0C},
+    {0x2E, "Equal", 0x0D},
+    {0x2F, "BracketLeft", 0x1A},
+    {0x30, "BracketRight", 0x1B},
+    {0x31, "Backslash", 0x2B},
+    {0x32, "IntlHash", 0x2B},  // beside Enter on ISO keyboards, where US has the backslash
+    {0x33, "Semicolon", 0x27},
+    {0x34, "Quote", 0x28},
+    {0x35, "Backquote", 0x29},
+    {0x36, "Comma", 0x33},
+    {0x37, "Period", 0x34},
+    {0x38, "Slash", 0x35},
+    {0x3A, "F1", KEY_SCAN_F1},
+    {0x3B, "F2", KEY_SCAN_F1 + 1},
+    {0x3C, "F3", KEY_SCAN_F1 + 2},
+    {0x3D, "F4", KEY_SCAN_F1 + 3},
+    {0x3E, "F5", KEY_SCAN_F1 + 4},
+    {0x3F, "F6", KEY_SCAN_F1 + 5},
+    {0x40, "F7", KEY_SCAN_F1 + 6},
+    {0x41, "F8", KEY_SCAN_F1 + 7},
+    {0x42, "F9", KEY_SCAN_F1 + 8},
+    {0x43, "F10", KEY_SCAN_F10},
+    {0x49, "Insert", KEY_SCAN_INS},
+    {0x4A, "Home", KEY_SCAN_HOME},
+    {0x4B, "PageUp", KEY_SCAN_PGUP},
+    {0x4C, "Delete", KEY_SCAN_DEL},
+    {0x4D, "End", KEY_SCAN_END},
+    {0x4E, "PageDown", KEY_SCAN_PGDN},
+    {0x4F, "ArrowRight", KEY_SCAN_RIGHT},
+    {0x50, "ArrowLeft", KEY_SCAN_LEFT},
+    {0x51, "ArrowDown", KEY_SCAN_DOWN},
+    {0x52, "ArrowUp", KEY_SCAN_UP},
+    {0x54, "NumpadDivide", 0x35},  // the slash's code
+    {0x55, "NumpadMultiply", 0x37},
+    {0x56, "NumpadSubtract", 0x4A},
+    {0x57, "NumpadAdd", 0x4E},
+    {0x58, "NumpadEnter", KEY_SCAN_ENTER},
+    {0x59, "Numpad1", KEY_SCAN_END},
+    {0x5A, "Numpad2", KEY_SCAN_DOWN},
+    {0x5B, "Numpad3", KEY_SCAN_PGDN},
+    {0x5C, "Numpad4", KEY_SCAN_LEFT},
+    {0x5D, "Numpad5", 0x4C},
+    {0x5E, "Numpad6", KEY_SCAN_RIGHT},
+    {0x5F, "Numpad7", KEY_SCAN_HOME},
+    {0x60, "Numpad8", KEY_SCAN_UP},
+    {0x61, "Numpad9", KEY_SCAN_PGUP},
+    {0x62, "Numpad0", KEY_SCAN_INS},
+    {0x63, "NumpadDecimal", KEY_SCAN_DEL},
+    {0x64, "IntlBackslash", 0x56},  // the extra key left of Z on ISO keyboards
+};
+
+static constexpr uint16_t USAGES = 0x65;
+
+namespace {
+struct UsageTable {
+  uint8_t scan[USAGES];
+};
+}  // namespace
+
+static constexpr UsageTable make_usage_table() {
+  UsageTable t{};
+  for (const KeyPlace& p : key_places) t.scan[p.usage] = p.scan;
+  return t;
+}
+
+static constexpr UsageTable scan_by_usage = make_usage_table();
 
 static char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -204,6 +309,15 @@ bool key_scan_for_char(char c, uint8_t& scan, bool& shifted) {
     }
   }
   return false;
+}
+
+uint8_t key_scan_by_usage(uint16_t usage) { return usage < USAGES ? scan_by_usage.scan[usage] : 0; }
+
+uint8_t key_scan_by_code(const char* code) {
+  for (const KeyPlace& p : key_places) {
+    if (std::strcmp(p.code, code) == 0) return p.scan;
+  }
+  return 0;
 }
 
 uint8_t key_scan_by_name(const char* name) {

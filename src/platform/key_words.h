@@ -34,6 +34,14 @@ uint16_t key_word(uint8_t scan, uint8_t shift_bits);
 // needed for it. False for any other character.
 bool key_scan_for_char(char c, uint8_t& scan, bool& shifted);
 
+// The set 1 scan code of the key at a place of a US keyboard, named by its
+// USB HID usage (keyboard page; SDL's scan codes are these) or by its name in
+// the browser's KeyboardEvent.code ("KeyA", "Digit1", "ArrowUp", "Numpad7").
+// The keypad's digits and point share the codes of their cursor keys, as a PC
+// keyboard's do. 0 for keys the BIOS gives no key word for.
+uint8_t key_scan_by_usage(uint16_t usage);
+uint8_t key_scan_by_code(const char* code);
+
 // A named key, "Enter", "Esc", "Backspace", "Tab", "Space", "Up", "Down",
 // "Left", "Right", "Home", "End", "PgUp", "PgDn", "Ins", "Del", "F1" to "F10",
 // in any case; 0 when the name is none of them.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "platform/keyboard.h"
 
@@ -129,6 +130,51 @@ TEST(key_scan_by_name, matches_names_in_any_case_and_knows_no_others) {
   EXPECT_EQ(key_scan_by_name("f10"), KEY_SCAN_F10);
   for (const char* name : {"", "F11", "F0", "Escape", "Ente", "Enterr", "a"}) {
     EXPECT_EQ(key_scan_by_name(name), 0) << name;
+  }
+}
+
+// The places agree with the key words: the letter and digit keys type their
+// own character, by usage and by the browser's name alike.
+TEST(key_scan_by_usage, finds_each_place_as_key_scan_by_code_does) {
+  for (int i = 0; i < 26; ++i) {
+    const std::string code = std::string("Key") + char('A' + i);
+    EXPECT_EQ(key_scan_by_usage(uint16_t(0x04 + i)), scan_of(char('a' + i))) << code;
+    EXPECT_EQ(key_scan_by_code(code.c_str()), scan_of(char('a' + i))) << code;
+  }
+  const char digits[] = "1234567890";  // usages 1Eh to 27h
+  for (int i = 0; i < 10; ++i) {
+    const std::string code = std::string("Digit") + digits[i];
+    EXPECT_EQ(key_scan_by_usage(uint16_t(0x1E + i)), scan_of(digits[i])) << code;
+    EXPECT_EQ(key_scan_by_code(code.c_str()), scan_of(digits[i])) << code;
+  }
+  struct Place {
+    uint16_t usage;
+    const char* code;
+    uint8_t scan;
+  };
+  const Place places[] = {
+      {0x28, "Enter", KEY_SCAN_ENTER},
+      {0x58, "NumpadEnter", KEY_SCAN_ENTER},
+      {0x29, "Escape", KEY_SCAN_ESC},
+      {0x2C, "Space", KEY_SCAN_SPACE},
+      {0x35, "Backquote", 0x29},
+      {0x32, "IntlHash", 0x2B},
+      {0x3A, "F1", KEY_SCAN_F1},
+      {0x43, "F10", KEY_SCAN_F10},
+      {0x52, "ArrowUp", KEY_SCAN_UP},
+      {0x60, "Numpad8", KEY_SCAN_UP},
+      {0x5D, "Numpad5", 0x4C},
+      {0x54, "NumpadDivide", 0x35},
+      {0x63, "NumpadDecimal", KEY_SCAN_DEL},
+      {0x39, "CapsLock", 0},  // keys the BIOS gives no word for
+      {0x44, "F11", 0},
+      {0x65, "ContextMenu", 0},
+      {0xFFFF, "", 0},
+      {0, "keya", 0},
+  };
+  for (const Place& p : places) {
+    EXPECT_EQ(key_scan_by_usage(p.usage), p.scan) << p.code;
+    EXPECT_EQ(key_scan_by_code(p.code), p.scan) << p.code;
   }
 }
 
