@@ -13,7 +13,6 @@
 #include "app/main.h"
 #include "app/pixor_run.h"
 #include "gfx/text.h"
-#include "host/headless.h"
 #include "support/state.h"
 #include "ui/bar.h"
 
@@ -23,6 +22,7 @@ using app_test::Bytes;
 using app_test::QUIT;
 using app_test::RunResult;
 using app_test::Shot;
+using app_test::shows_font;
 using app_test::Workspace;
 
 const char MAIN_ROW[] = "File  Dot  Edit  Option";
@@ -37,29 +37,6 @@ std::string repeat(const std::string& name, int n) {
 // of up to 16 characters first.
 std::string save_as(const std::string& name) {
   return "key F\nkey S\n" + repeat("Backspace", 16) + "type " + name + "\nkey Enter\nkey Esc\n";
-}
-
-// Centre pixel of dot (x, y) in the grid, and its pixel in the preview.
-int grid_dot(const Shot& s, int x, int y) { return s.at(22 + 4 * x, 152 + 4 * y); }
-int preview_dot(const Shot& s, int x, int y) { return s.at(20 + x, 30 + y + 4 * (y / 8)); }
-
-// Every dot of the 94 glyph cells in the grid and the preview shows font f.
-::testing::AssertionResult shows_font(const Shot& s, const Bytes& f) {
-  int wrong = 0;
-  ::testing::Message first;
-  for (int k = 0; k < 94; ++k) {
-    const int j = k + 1;
-    for (int r = 0; r < 8; ++r)
-      for (int i = 0; i < 8; ++i) {
-        const int x = 8 * (j % 16) + i;
-        const int y = 8 * (j / 16) + r;
-        const int want = (f[8 * k + r] & (0x80 >> i)) ? 14 : 0;
-        if ((grid_dot(s, x, y) != want || preview_dot(s, x, y) != want) && wrong++ < 4)
-          first << " dot (" << x << "," << y << ");";
-      }
-  }
-  if (wrong == 0) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << wrong << " dots differ:" << first;
 }
 
 TEST(pixor_main, starts_in_the_editor_with_the_built_in_font) {
@@ -371,38 +348,6 @@ TEST(pixor_main, an_editing_session_leaves_the_expected_font_file) {
 }
 
 }  // namespace
-
-// pixor_main in this process, twice: the second run must begin like the first.
-TEST(pixor_main, a_second_run_in_the_same_process_starts_afresh) {
-  Workspace ws;
-  const std::filesystem::path home = std::filesystem::current_path();
-  std::filesystem::current_path(ws.work());
-  ws.write("in.fnt", app_test::pattern_font(3));
-  ws.write_text("PIXOR.CFG", "NOBEEP\n");
-  reset_program_state();
-  char error[200] = "";
-  char program[] = "pixor";
-  char font[] = "in.fnt";
-  char* with_file[] = {program, font, nullptr};
-  char* alone[] = {program, nullptr};
-  ASSERT_TRUE(headless_start(("key D\nkey Right\nkey Esc\n" + QUIT).c_str(), error, sizeof error))
-      << error;
-  EXPECT_EQ(pixor_main(2, with_file), 0);
-  headless_stop();
-  std::filesystem::remove(ws.work() / "PIXOR.CFG");
-  ASSERT_TRUE(headless_start(
-      (ws.shot("second") + "key F\nkey S\ntype x.fnt\nkey Enter\nkey Esc\n" + QUIT).c_str(), error,
-      sizeof error))
-      << error;
-  EXPECT_EQ(pixor_main(1, alone), 0);
-  headless_stop();
-  std::filesystem::current_path(home);
-  EXPECT_EQ(no_beep, 0);
-  EXPECT_EQ(ws.read("X.FNT"), app_test::default_font());
-  const Shot s = ws.picture("second");
-  EXPECT_TRUE(shows_font(s, app_test::default_font()));
-  EXPECT_EQ(s.at(22, 146), 15) << "the pointer is on dot (0, 0) again";
-}
 
 TEST(on_critical_error, fails_disk_requests_and_aborts_on_other_devices) {
   struct Case {

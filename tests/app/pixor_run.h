@@ -205,4 +205,27 @@ inline ::testing::AssertionResult bar_shows(const Shot& shot, const char* title,
   });
 }
 
+// Centre pixel of dot (x, y) in the grid, and its pixel in the preview.
+inline int grid_dot(const Shot& s, int x, int y) { return s.at(22 + 4 * x, 152 + 4 * y); }
+inline int preview_dot(const Shot& s, int x, int y) { return s.at(20 + x, 30 + y + 4 * (y / 8)); }
+
+// Every dot of the 94 glyph cells in the grid and the preview shows font f.
+inline ::testing::AssertionResult shows_font(const Shot& s, const Bytes& f) {
+  int wrong = 0;
+  ::testing::Message first;
+  for (int k = 0; k < 94; ++k) {
+    const int j = k + 1;
+    for (int r = 0; r < 8; ++r)
+      for (int i = 0; i < 8; ++i) {
+        const int x = 8 * (j % 16) + i;
+        const int y = 8 * (j / 16) + r;
+        const int want = (f[8 * k + r] & (0x80 >> i)) ? 14 : 0;
+        if ((grid_dot(s, x, y) != want || preview_dot(s, x, y) != want) && wrong++ < 4)
+          first << " dot (" << x << "," << y << ");";
+      }
+  }
+  if (wrong == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << wrong << " dots differ:" << first;
+}
+
 }  // namespace app_test

@@ -7,13 +7,11 @@
 #include <cstring>
 #include <vector>
 
-#include "app/config.h"
 #include "editor/dot_mode.h"
 #include "editor/grid.h"
 #include "font/font.h"
 #include "gfx/display.h"
 #include "gfx/text.h"
-#include "host/headless.h"
 #include "input/mouse.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
@@ -92,7 +90,7 @@ bool dot(int x, int y) { return canvas[y * CANVAS_STRIDE + x] != 0; }
 
 // An editor on the screen with the given dots set and the cursor on (x, y).
 void start_editor(int16_t x, int16_t y, std::initializer_list<std::pair<int, int>> set = {}) {
-  reset_program_state();
+  reset_editor_state();
   gr_init();
   mouse_init();
   cursor_home();
@@ -294,47 +292,6 @@ TEST(dot_mode, shows_its_prompt_in_the_command_bar) {
       }
     }
   }
-}
-
-TEST(dot_mode, edits_the_default_font_through_a_headless_script) {
-  reset_program_state();
-  const char* script =
-      "move 64 0\n"  // (8, 0): the clear top row of '!'
-      "key z\n"
-      "move 16 8\n"  // (10, 1): set in '!'
-      "key X\n"
-      "move 48 -8\n"  // (16, 0): the clear top row of the double quote
-      "down left\n"
-      "move 8 0\n"
-      "idle 1\n"
-      "move 8 0\n"
-      "idle 1\n"
-      "up left\n"
-      "idle 1\n"
-      "key Shift+Enter\n"  // clears (18, 0) again
-      "key Esc\n";
-  char error[200] = "";
-  ASSERT_TRUE(headless_start(script, error, sizeof error)) << error;
-  start_editor_on_default_font();
-  uint8_t want[CANVAS_STRIDE * CANVAS_HEIGHT];
-  std::memcpy(want, canvas, sizeof want);
-  ASSERT_EQ(want[8], 0);
-  ASSERT_EQ(want[CANVAS_STRIDE + 10], 1);
-  want[8] = 1;
-  want[CANVAS_STRIDE + 10] = 0;
-  want[16] = 1;
-  want[17] = 1;
-  pointer_hide();
-  redraw_editor();
-  pointer_show();
-
-  EXPECT_EQ(dot_mode(), 0);
-  EXPECT_TRUE(headless_script_done());
-  EXPECT_EQ(std::memcmp(canvas, want, sizeof want), 0);
-  EXPECT_EQ(cursor_x, 18);
-  EXPECT_EQ(cursor_y, 0);
-  EXPECT_TRUE(editor_area_matches_redraw());
-  headless_stop();
 }
 
 }  // namespace

@@ -17,7 +17,7 @@
 namespace {
 
 void start_screen() {
-  reset_program_state();
+  reset_editor_state();
   gr_init();
 }
 

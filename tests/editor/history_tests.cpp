@@ -38,7 +38,7 @@ char name[DOCUMENT_NAME_BYTES] = "";
 class History : public testing::Test {
  protected:
   void SetUp() override {
-    reset_program_state();
+    reset_editor_state();
     host_install(&watching_host);
     told.clear();
     tones = 0;

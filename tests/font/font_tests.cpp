@@ -26,7 +26,7 @@ bool in_glyph_cell(int offset) {
 }
 
 TEST(font_to_canvas, writes_only_the_94_glyph_cells) {
-  reset_program_state();
+  reset_font_state();
   // The canvas starts out holding 7 everywhere, so both a stray write and a
   // missing write show.
   for (const uint8_t font_byte : {uint8_t{0x00}, uint8_t{0xFF}}) {
@@ -48,7 +48,7 @@ TEST(font_to_canvas, writes_only_the_94_glyph_cells) {
 }
 
 TEST(font_to_canvas, puts_bit_7_leftmost_in_the_cell_of_the_code) {
-  reset_program_state();
+  reset_font_state();
   font_data[0] = 0x80;                      // code 0x21, row 0, leftmost pixel
   font_data[8 * (0x30 - 0x21) + 3] = 0x01;  // code 0x30, row 3, rightmost pixel
   font_data[8 * (0x7E - 0x21) + 7] = 0x41;  // code 0x7E, row 7, pixels 1 and 7
@@ -65,7 +65,7 @@ TEST(font_to_canvas, puts_bit_7_leftmost_in_the_cell_of_the_code) {
 }
 
 TEST(canvas_to_font, packs_any_nonzero_byte_as_a_set_pixel) {
-  reset_program_state();
+  reset_font_state();
   // The row 0 of code 0x30 comes from canvas bytes 1024..1031, row 7 of code
   // 0x7E from 6128..6135.
   const uint8_t row_0x30[8] = {2, 0, 0xFF, 0, 0, 0, 0, 1};
@@ -84,7 +84,7 @@ TEST(canvas_to_font, packs_any_nonzero_byte_as_a_set_pixel) {
 }
 
 TEST(canvas_to_font, ignores_the_two_free_cells_and_the_rest_of_the_buffer) {
-  reset_program_state();
+  reset_font_state();
   canvas_clear();
   for (int offset = 0; offset < CANVAS_BYTES; ++offset) {
     if (!in_glyph_cell(offset)) canvas[offset] = 1;
@@ -95,7 +95,7 @@ TEST(canvas_to_font, ignores_the_two_free_cells_and_the_rest_of_the_buffer) {
 }
 
 TEST(canvas_to_font, gives_back_the_bytes_that_font_to_canvas_unpacked) {
-  reset_program_state();
+  reset_font_state();
   for (int k = 0; k < FONT_BYTES; ++k) font_data[k] = static_cast<uint8_t>(k * 37 + 11);
   uint8_t original[FONT_BYTES];
   std::memcpy(original, font_data, FONT_BYTES);
@@ -107,13 +107,13 @@ TEST(canvas_to_font, gives_back_the_bytes_that_font_to_canvas_unpacked) {
 }
 
 TEST(font_load_default, takes_the_builtin_glyphs_21_to_7e) {
-  reset_program_state();
+  reset_font_state();
   font_load_default();
   EXPECT_EQ(std::memcmp(font_data, builtin_font + 264, FONT_BYTES), 0);
 }
 
 TEST(canvas_clear, clears_the_whole_buffer) {
-  reset_program_state();
+  reset_font_state();
   std::memset(canvas, 0xFF, CANVAS_BYTES);
   canvas_clear();
   for (int offset = 0; offset < CANVAS_BYTES; ++offset) {

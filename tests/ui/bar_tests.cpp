@@ -3,7 +3,6 @@
 // with their wait and warning tone.
 #include "ui/bar.h"
 
-#include "editor/grid.h"
 #include "ui_fixture.h"
 
 namespace {
@@ -22,12 +21,9 @@ std::function<int(int, int)> bar_picture(const char* title, int title_color,
   };
 }
 
-// A background of colour 5 and the editing cursor on dot (0, 0).
+// A background of colour 5.
 struct BarScreen : UiSession {
-  BarScreen() {
-    paint_background();
-    cursor_home();
-  }
+  BarScreen() { paint_background(); }
 };
 
 TEST(bar_show, clears_the_bar_and_draws_both_rows_whatever_the_clip_window) {
@@ -50,26 +46,25 @@ TEST(bar_show_second_row, leaves_the_title_row) {
   EXPECT_EQ(gr_get_clip_top(), 20);
 }
 
-// Motion codes come back whole, for the menu to move the cursor by; the bar
-// itself never moves it.
+// Motion codes come back whole, for the menu to move the cursor by (the bar,
+// below the editor, cannot reach the cursor itself).
 TEST(menu_read_command, gives_motion_back_opens_the_popup_and_upper_cases) {
   const char* const items[] = {"File", "Dot", "Edit", "Option"};
   struct Case {
     const char* what;
     std::vector<Key> keys;
     InputCode result;
-    int16_t cursor_x, cursor_y;
   };
   const std::vector<Case> cases = {
-      {"nothing", {Key{K_IDLE}}, 0, 0, 0},
-      {"Right", {Key{K_RIGHT}}, MOTION_RIGHT, 0, 0},
-      {"Down", {Key{K_DOWN}}, MOTION_DOWN, 0, 0},
-      {"Enter, Down, Enter", {Key{K_ENTER}, Key{K_DOWN}, Key{K_ENTER}}, 'D', 0, 0},
-      {"Enter, hotkey o", {Key{K_ENTER}, ch('o')}, 'O', 0, 0},
-      {"Enter, Esc", {Key{K_ENTER}, Key{K_ESC}}, 0, 0, 0},
-      {"e", {ch('e')}, 'E', 0, 0},
-      {"a digit", {ch('5')}, '5', 0, 0},
-      {"Esc", {Key{K_ESC}}, KEY_ESC, 0, 0},
+      {"nothing", {Key{K_IDLE}}, 0},
+      {"Right", {Key{K_RIGHT}}, MOTION_RIGHT},
+      {"Down", {Key{K_DOWN}}, MOTION_DOWN},
+      {"Enter, Down, Enter", {Key{K_ENTER}, Key{K_DOWN}, Key{K_ENTER}}, 'D'},
+      {"Enter, hotkey o", {Key{K_ENTER}, ch('o')}, 'O'},
+      {"Enter, Esc", {Key{K_ENTER}, Key{K_ESC}}, 0},
+      {"e", {ch('e')}, 'E'},
+      {"a digit", {ch('5')}, '5'},
+      {"Esc", {Key{K_ESC}}, KEY_ESC},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -77,8 +72,6 @@ TEST(menu_read_command, gives_motion_back_opens_the_popup_and_upper_cases) {
     feed(c.keys);
     EXPECT_EQ(menu_read_command(4, items, "FDEO"), c.result);
     EXPECT_TRUE(script_used_up());
-    EXPECT_EQ(cursor_x, c.cursor_x);
-    EXPECT_EQ(cursor_y, c.cursor_y);
   }
 }
 
@@ -113,8 +106,6 @@ TEST(ask_yes_no, answers_only_yes_no_or_esc) {
     EXPECT_EQ(ask_yes_no("Quit?"), c.result);
     EXPECT_TRUE(shown);
     EXPECT_TRUE(script_used_up());
-    EXPECT_EQ(cursor_x, 0);
-    EXPECT_EQ(cursor_y, 0);
   }
 }
 

@@ -142,7 +142,7 @@ inline void paint_background() { gr_fill_box(0, 0, 639, 479, 5, 0); }
 // the test host installed; on leaving, the host and the observer are removed.
 struct UiSession {
   UiSession() {
-    reset_program_state();
+    reset_ui_state();
     gr_init();
     script.clear();
     next_key = 0;
