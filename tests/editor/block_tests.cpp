@@ -104,19 +104,6 @@ void run_edit_menu(const std::vector<InputCode>& codes) {
   EXPECT_EQ(polls_after_script, 0) << "a command was still waiting when the input ran out";
 }
 
-// What every command leaves behind: no selection, the whole canvas as bounds,
-// and an editor area that a fresh redraw with the pointer at the cursor gives.
-void expect_clean_end(int16_t x, int16_t y) {
-  EXPECT_EQ(cursor_x, x);
-  EXPECT_EQ(cursor_y, y);
-  EXPECT_EQ(block_selected, 0);
-  EXPECT_EQ(cursor_bounds.x0, 0);
-  EXPECT_EQ(cursor_bounds.y0, 0);
-  EXPECT_EQ(cursor_bounds.x1, 128);
-  EXPECT_EQ(cursor_bounds.y1, 48);
-  EXPECT_TRUE(editor_area_matches_redraw());
-}
-
 struct BlockCase {
   const char* what;
   Picture before;

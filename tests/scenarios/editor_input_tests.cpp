@@ -136,14 +136,7 @@ TEST(edit_menu, runs_every_command_from_the_mouse_and_keys_on_the_default_font) 
   EXPECT_EQ(edit_menu(), 0);
   EXPECT_TRUE(headless_script_done());
   EXPECT_EQ(std::vector<uint8_t>(canvas, canvas + CANVAS_HEIGHT * CANVAS_STRIDE), want.d);
-  EXPECT_EQ(cursor_x, 15);
-  EXPECT_EQ(cursor_y, 31);
-  EXPECT_EQ(block_selected, 0);
-  EXPECT_EQ(cursor_bounds.x0, 0);
-  EXPECT_EQ(cursor_bounds.y0, 0);
-  EXPECT_EQ(cursor_bounds.x1, 128);
-  EXPECT_EQ(cursor_bounds.y1, 48);
-  EXPECT_TRUE(editor_area_matches_redraw());
+  expect_clean_end(15, 31);
   headless_stop();
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "editor/block.h"
 #include "editor/grid.h"
 #include "font/font.h"
 #include "gfx/display.h"
@@ -114,6 +115,17 @@ int colour_at(const uint8_t planes[VGA_PLANES][SCREEN_BYTES], int x, int y) {
   if (differences == 0) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure()
          << differences << " pixels of the editor area differ from a fresh redraw:" << shown;
+}
+
+void expect_clean_end(int16_t x, int16_t y) {
+  EXPECT_EQ(cursor_x, x);
+  EXPECT_EQ(cursor_y, y);
+  EXPECT_EQ(block_selected, 0);
+  EXPECT_EQ(cursor_bounds.x0, 0);
+  EXPECT_EQ(cursor_bounds.y0, 0);
+  EXPECT_EQ(cursor_bounds.x1, CANVAS_WIDTH);
+  EXPECT_EQ(cursor_bounds.y1, CANVAS_HEIGHT);
+  EXPECT_TRUE(editor_area_matches_redraw());
 }
 
 void start_editor_on_default_font() {
