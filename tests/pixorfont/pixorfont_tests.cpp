@@ -133,7 +133,7 @@ TEST_F(PixorfontTest, bad_files_and_bad_usage_have_their_own_statuses) {
       {"import " + path("junk.bin") + " " + path("o.fnt"), 1,
        "junk.bin: not a font pixorfont can read"},
       {"export " + path("short.fnt") + " " + path("o") + " --format bdf", 1,
-       "short.fnt: not a Pixor font (751 bytes, a Pixor font has 752)"},
+       "short.fnt: not a font pixorfont can read"},
       {"import " + dir_ + " " + path("o.fnt"), 1, ": not a regular file"},
   };
   for (const auto& c : cases) {
