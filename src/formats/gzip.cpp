@@ -39,6 +39,31 @@ void stream_on(z_stream& z, Arena& arena) {
 
 uInt chunk(size_t left) { return left < MAX_CHUNK ? uInt(left) : MAX_CHUNK; }
 
+// Where a stream stands in the caller's two buffers.
+struct Buffers {
+  const uint8_t* in;
+  size_t in_size, in_at;
+  uint8_t* out;
+  size_t capacity, out_size;
+};
+
+// One call of inflate or deflate over what is left of the buffers; deflate
+// is told to finish once the rest of the input fits one call.
+int step(z_stream& z, Buffers& b, int (*code)(z_streamp, int), bool finish_at_end) {
+  z.next_in = const_cast<Bytef*>(b.in + b.in_at);
+  z.avail_in = chunk(b.in_size - b.in_at);
+  z.next_out = b.out + b.out_size;
+  z.avail_out = chunk(b.capacity - b.out_size);
+  const uInt in_before = z.avail_in, out_before = z.avail_out;
+  const bool last = finish_at_end && z.avail_in == b.in_size - b.in_at;
+  const int status = code(&z, last ? Z_FINISH : Z_NO_FLUSH);
+  b.in_at += in_before - z.avail_in;
+  b.out_size += out_before - z.avail_out;
+  // No progress at all is the end of what the buffers allow.
+  return status == Z_OK && in_before == z.avail_in && out_before == z.avail_out ? Z_BUF_ERROR
+                                                                                : status;
+}
+
 }  // namespace
 
 bool gzip_is(const uint8_t* data, size_t size) {
@@ -47,32 +72,20 @@ bool gzip_is(const uint8_t* data, size_t size) {
 
 bool gzip_inflate(const uint8_t* data, size_t size, uint8_t* out, size_t capacity, size_t& out_size,
                   uint8_t* work, size_t work_bytes, FormatError& error) {
+  Buffers b{data, size, 0, out, capacity, 0};
   out_size = 0;
-  size_t in_at = 0;
   // A file may hold several members one after another, read as one; bytes
   // after the last that start no member are ignored, as gzip does.
-  while (in_at == 0 || gzip_is(data + in_at, size - in_at)) {
+  while (b.in_at == 0 || gzip_is(data + b.in_at, size - b.in_at)) {
     Arena arena{work, work_bytes};
     z_stream z;
     stream_on(z, arena);
     if (inflateInit2(&z, GZIP_WINDOW_BITS) != Z_OK) return format_fail(error, "out of memory");
     int status = Z_OK;
-    while (status == Z_OK) {
-      z.next_in = const_cast<Bytef*>(data + in_at);
-      z.avail_in = chunk(size - in_at);
-      z.next_out = out + out_size;
-      z.avail_out = chunk(capacity - out_size);
-      const uInt in_before = z.avail_in, out_before = z.avail_out;
-      status = inflate(&z, Z_NO_FLUSH);
-      in_at += in_before - z.avail_in;
-      out_size += out_before - z.avail_out;
-      if (status == Z_BUF_ERROR && out_size == capacity) {
-        inflateEnd(&z);
-        return format_fail(error, "too large");
-      }
-      if (status == Z_OK && in_before == z.avail_in && out_before == z.avail_out) break;
-    }
+    while (status == Z_OK) status = step(z, b, inflate, false);
     inflateEnd(&z);
+    out_size = b.out_size;
+    if (status == Z_BUF_ERROR && b.out_size == capacity) return format_fail(error, "too large");
     if (status != Z_STREAM_END) return format_fail(error, "damaged gzip data");
   }
   return true;
@@ -80,29 +93,19 @@ bool gzip_inflate(const uint8_t* data, size_t size, uint8_t* out, size_t capacit
 
 bool gzip_deflate(const uint8_t* data, size_t size, uint8_t* out, size_t capacity, size_t& out_size,
                   uint8_t* work, size_t work_bytes, FormatError& error) {
-  out_size = 0;
+  Buffers b{data, size, 0, out, capacity, 0};
   Arena arena{work, work_bytes};
   z_stream z;
   stream_on(z, arena);
+  out_size = 0;
   if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, GZIP_WINDOW_BITS, MEMORY_LEVEL,
                    Z_DEFAULT_STRATEGY) != Z_OK) {
     return format_fail(error, "out of memory");
   }
-  size_t in_at = 0;
   int status = Z_OK;
-  while (status == Z_OK) {
-    z.next_in = const_cast<Bytef*>(data + in_at);
-    z.avail_in = chunk(size - in_at);
-    z.next_out = out + out_size;
-    z.avail_out = chunk(capacity - out_size);
-    const uInt in_before = z.avail_in, out_before = z.avail_out;
-    const bool last = z.avail_in == size - in_at;
-    status = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
-    in_at += in_before - z.avail_in;
-    out_size += out_before - z.avail_out;
-    if (status == Z_BUF_ERROR || (status == Z_OK && out_size == capacity)) break;
-  }
+  while (status == Z_OK) status = step(z, b, deflate, true);
   deflateEnd(&z);
+  out_size = b.out_size;
   if (status != Z_STREAM_END) return format_fail(error, "too large");
   return true;
 }
