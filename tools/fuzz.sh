@@ -2,7 +2,7 @@
 # Builds the libFuzzer harnesses of fuzz/ with clang (installing what is
 # missing) and runs each for SECONDS, 20 by default, printing its executions.
 # Usage: tools/fuzz.sh [SECONDS] [HARNESS...]   (harnesses: config font_file
-# font_import script; all by default). Inputs found that add coverage are kept
+# font_import font_formats script; all by default). Inputs found that add coverage are kept
 # in build/fuzz/corpus/HARNESS; an input that fails is saved beside the log in
 # build/fuzz and the script ends with status 1.
 set -euo pipefail
@@ -12,7 +12,7 @@ source tools/setup.sh
 seconds="${1:-20}"
 [ $# -gt 0 ] && shift
 harnesses=("$@")
-[ ${#harnesses[@]} -eq 0 ] && harnesses=(config font_file font_import script)
+[ ${#harnesses[@]} -eq 0 ] && harnesses=(config font_file font_import font_formats script)
 
 pixor_install_packages "${PIXOR_PACKAGES[@]}" clang libclang-rt-dev
 dir="$PWD/build/fuzz"  # absolute: the harnesses work in a directory of their own

@@ -1,9 +1,17 @@
 // Reading input files (gzip-compressed ones transparently) and writing outputs
-// the way the editor saves: a new file beside the target, renamed into place.
+// through the crash-safe writer that the editor's saves use.
 #pragma once
-#include "pixorfont/glyphs.h"
+#include <cstdint>
+#include <string>
+#include <vector>
 
-Problem file_read_all(const std::string& path, std::vector<uint8_t>& out);
+using Bytes = std::vector<uint8_t>;
+// The outcome of reading or writing a file: empty when it went well, else the
+// reason, phrased to follow "FILE: ".
+using Problem = std::string;
+
+Problem file_read_all(const std::string& path, Bytes& out);
 // Refuses an existing output unless replace is set, and anything but a regular
 // file even then; a replaced file keeps its owner, mode, ACL and attributes.
-Problem file_write_new(const std::string& path, const std::vector<uint8_t>& bytes, bool replace);
+// A name ending in ".gz" is written gzip-compressed.
+Problem file_write_new(const std::string& path, const Bytes& bytes, bool replace);

@@ -1,6 +1,8 @@
 // pixorfont: brings 8 x 8 fonts into Pixor's 752-byte format and takes them out
 // to console, X11, raw, PNG, C, text and 8-bit machine forms. Exit status 0 on
 // success, 1 for a file it cannot use (with the file and the reason), 2 for bad usage.
+#include <strings.h>
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -9,16 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "pixorfont/atari.h"
-#include "pixorfont/bdf.h"
-#include "pixorfont/c64.h"
-#include "pixorfont/c_source.h"
+#include "formats/atari.h"
+#include "formats/bdf.h"
+#include "formats/c64.h"
+#include "formats/c_source.h"
+#include "formats/glyphs.h"
+#include "formats/psf.h"
+#include "formats/raw.h"
+#include "formats/text_forms.h"
 #include "pixorfont/files.h"
-#include "pixorfont/glyphs.h"
-#include "pixorfont/psf.h"
-#include "pixorfont/raw.h"
 #include "pixorfont/sheet.h"
-#include "pixorfont/text_forms.h"
 
 namespace {
 
@@ -38,15 +40,18 @@ const char* const USAGE =
     "                                     for 768 bytes and 0 otherwise by default); --format\n"
     "                                     atari or c64 reads those machines' fonts, c or raw\n"
     "                                     reads the file as that\n"
-    "  export IN.fnt OUT --format F       write the font as F: psf2, bdf, raw1024, png (a sheet "
-    "of\n"
-    "         [--scale N] [--lsb]         16 x 6 cells, code 0x20 top left), c (a C header), "
-    "text,\n"
-    "         [--load-address HEX]        atari (an Atari 8-bit font) or c64 (a Commodore 64 set)\n"
-    "  render IN.fnt TEXT OUT.png         set TEXT in the font (\\n starts a new line)\n"
+    "  export IN OUT [--format F]         write the font as F, by default the one OUT's extension\n"
+    "         [--scale N] [--lsb]         names: psf2 (.psf, .psfu, .psf.gz), bdf (.bdf), png\n"
+    "         [--load-address HEX]        (.png, a sheet of 16 x 6 cells, code 0x20 top left),\n"
+    "                                     c (.h, .c), text (.txt), pixor (.fnt), or by --format\n"
+    "                                     only: raw1024, atari (an Atari 8-bit font) or c64 (a\n"
+    "                                     Commodore 64 set); a name ending .gz is compressed\n"
+    "  render IN TEXT OUT.png             set TEXT in the font (\\n starts a new line)\n"
     "         [--scale N]\n"
-    "  show IN.fnt CHAR                   draw one glyph in the terminal (CHAR or a code like "
+    "  show IN CHAR                       draw one glyph in the terminal (CHAR or a code like "
     "0x41)\n"
+    "\n"
+    "IN is any font that import reads.\n"
     "\n"
     "Options:\n"
     "  --force      replace an existing output file\n"
@@ -54,12 +59,14 @@ const char* const USAGE =
     "  --lsb        bit 0 of a byte is the leftmost pixel (raw files and C sources)\n"
     "  --set N      the Commodore 64 set to import: 1 upper case and graphics, 2 lower and\n"
     "               upper case (the default)\n"
-    "  --load-address HEX  put a load address in front of a c64 export\n"
+    "  --load-address HEX  put a load address (0x, $ or nothing, then 1 to 4 hex digits) in\n"
+    "               front of a c64 export\n"
     "  --help       show this help\n"
     "\n"
     "Only the glyphs of the characters 0x21 to 0x7E go into a Pixor font; fonts whose glyphs are\n"
-    "not 8 x 8 are refused. Outputs are written to a new file that replaces the target only when\n"
-    "complete. Exit status: 0 success, 1 a file could not be used, 2 bad usage.\n";
+    "larger than 8 x 8 are refused. Outputs are written to a new file that replaces the target "
+    "only\n"
+    "when complete. Exit status: 0 success, 1 a file could not be used, 2 bad usage.\n";
 
 struct Options {
   std::vector<std::string> words;
@@ -91,20 +98,6 @@ bool parse_number(const char* text, long low, long high, int& out) {
   return true;
 }
 
-// A 16-bit address in hex, with or without a 0x or $ in front.
-bool parse_address(const char* text, long& out) {
-  if (text[0] == '$')
-    ++text;
-  else if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
-    text += 2;
-  if (!std::isxdigit(static_cast<unsigned char>(text[0]))) return false;
-  char* end = nullptr;
-  const long value = std::strtol(text, &end, 16);
-  if (*end != '\0' || value > 0xFFFF) return false;
-  out = value;
-  return true;
-}
-
 // Parses the options anywhere on the line; returns an error text or "".
 std::string parse(int argc, char** argv, Options& o) {
   for (int i = 1; i < argc; ++i) {
@@ -133,7 +126,7 @@ std::string parse(int argc, char** argv, Options& o) {
       if (v == nullptr || !parse_number(v, 1, 2, o.set)) return "--set takes 1 or 2";
     } else if (a == "--load-address") {
       const char* v = value();
-      if (v == nullptr || !parse_address(v, o.load_address))
+      if (v == nullptr || !c64_parse_load_address(v, o.load_address))
         return "--load-address takes a hex address, 0 to FFFF";
     } else if (a.size() > 1 && a[0] == '-' && a != "-") {
       return "unknown option " + a;
@@ -144,49 +137,214 @@ std::string parse(int argc, char** argv, Options& o) {
   return {};
 }
 
-Problem read_font(const std::string& path, GlyphSet& glyphs) {
-  std::vector<uint8_t> bytes;
-  Problem p = file_read_all(path, bytes);
-  if (!p.empty()) return p;
-  return glyphs_from_pixor(bytes, glyphs);
+// A writer of the format library run twice: once for the size, once to fill it.
+template <typename Write>
+Bytes written(Write write) {
+  Bytes out(write(nullptr, 0));
+  write(out.data(), out.size());
+  return out;
+}
+
+// The font file's name without its folder and extensions, for names in outputs.
+std::string stem(const std::string& path) {
+  std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+  const size_t dot = name.find('.');
+  if (dot != std::string::npos && dot > 0) name.resize(dot);
+  return name;
+}
+
+bool is_pixor(const uint8_t*, size_t size) { return size == PIXOR_FONT_BYTES; }
+bool is_raw(const uint8_t*, size_t size) { return raw_size_ok(size); }
+
+using Detect = bool (*)(const uint8_t* data, size_t size);
+using Read = bool (*)(const Bytes& data, const Options& o, GlyphSet& out, FormatError& error);
+// in is the input's file name, which some formats name the font after.
+using Write = Bytes (*)(const GlyphSet& glyphs, const Options& o, const std::string& in);
+
+// Every format pixorfont knows. Inputs are recognised by the first row whose
+// detect takes their contents, in this order; outputs by their extension.
+struct Format {
+  const char* name;        // for --format
+  const char* also;        // another name it answers to, or ""
+  const char* extensions;  // of its output files, each with its dot; "": --format only
+  Detect detect;           // nullptr: an input is read as it only by --format
+  bool import_by_name;     // import --format takes it
+  Read read;               // nullptr: pixorfont does not read it
+  Write write;             // nullptr: not written (yet, where the row says not_built)
+  bool not_built;          // a format whose writer this build does not have
+};
+
+const Format FORMATS[] = {
+    {"psf2", "", ".psf .psfu", psf_is, false,
+     [](const Bytes& d, const Options&, GlyphSet& g, FormatError& e) {
+       return psf_read(d.data(), d.size(), g, e);
+     },
+     [](const GlyphSet& g, const Options&, const std::string&) {
+       return written([&](uint8_t* out, size_t cap) { return psf2_write(g, out, cap); });
+     },
+     false},
+    {"bdf", "", ".bdf", bdf_is, false,
+     [](const Bytes& d, const Options&, GlyphSet& g, FormatError& e) {
+       return bdf_read(d.data(), d.size(), g, e);
+     },
+     [](const GlyphSet& g, const Options&, const std::string& in) {
+       const std::string name = stem(in);
+       return written(
+           [&](uint8_t* out, size_t cap) { return bdf_write(g, name.c_str(), out, cap); });
+     },
+     false},
+    {"png", "", ".png", png_is, false,
+     [](const Bytes& d, const Options&, GlyphSet& g, FormatError& e) {
+       return sheet_read(d.data(), d.size(), g, e);
+     },
+     [](const GlyphSet& g, const Options& o, const std::string&) {
+       return sheet_write(g, o.scale ? o.scale : 1);
+     },
+     false},
+    {"text", "", ".txt", text_is, false,
+     [](const Bytes& d, const Options&, GlyphSet& g, FormatError& e) {
+       return text_read(d.data(), d.size(), g, e);
+     },
+     [](const GlyphSet& g, const Options&, const std::string&) {
+       return written([&](uint8_t* out, size_t cap) { return text_write(g, out, cap); });
+     },
+     false},
+    // Before c64: a C source may have the size of a character set.
+    {"c", "", ".h .c", c_source_is, true,
+     [](const Bytes& d, const Options& o, GlyphSet& g, FormatError& e) {
+       return c_source_read(d.data(), d.size(), o.first, g, e);
+     },
+     [](const GlyphSet& g, const Options& o, const std::string& in) {
+       const std::string name = stem(in);
+       return written([&](uint8_t* out, size_t cap) {
+         return c_header_write(g, name.c_str(), o.lsb, out, cap);
+       });
+     },
+     false},
+    {"c64", "", "", c64_is, true,
+     [](const Bytes& d, const Options& o, GlyphSet& g, FormatError& e) {
+       return c64_read(d.data(), d.size(), o.set ? o.set : C64_SET_LOWER_UPPER, g, e);
+     },
+     [](const GlyphSet& g, const Options& o, const std::string&) {
+       return written(
+           [&](uint8_t* out, size_t cap) { return c64_write(g, o.load_address, out, cap); });
+     },
+     false},
+    {"pixor", "", ".fnt", is_pixor, false,
+     [](const Bytes& d, const Options&, GlyphSet& g, FormatError& e) {
+       return glyphs_from_pixor(d.data(), d.size(), g, e);
+     },
+     [](const GlyphSet& g, const Options&, const std::string&) {
+       return written([&](uint8_t* out, size_t cap) { return glyphs_to_pixor(g, out, cap); });
+     },
+     false},
+    {"raw", "raw1024", "", is_raw, true,
+     [](const Bytes& d, const Options& o, GlyphSet& g, FormatError& e) {
+       return raw_read(d.data(), d.size(), o.first, g, e);
+     },
+     [](const GlyphSet& g, const Options&, const std::string&) {
+       return written([&](uint8_t* out, size_t cap) { return raw1024_write(g, out, cap); });
+     },
+     false},
+    {"atari", "", "", nullptr, true,
+     [](const Bytes& d, const Options&, GlyphSet& g, FormatError& e) {
+       return atari_read(d.data(), d.size(), g, e);
+     },
+     [](const GlyphSet& g, const Options&, const std::string&) {
+       return written([&](uint8_t* out, size_t cap) { return atari_write(g, out, cap); });
+     },
+     false},
+    // Outline and bitmap OpenType fonts: their writers join the format library.
+    {"ttf", "", ".ttf", nullptr, false, nullptr, nullptr, true},
+    {"woff2", "", ".woff2", nullptr, false, nullptr, nullptr, true},
+    {"otb", "", ".otb", nullptr, false, nullptr, nullptr, true},
+};
+
+const Format* format_named(const std::string& name) {
+  for (const Format& f : FORMATS) {
+    if (name == f.name || (f.also[0] != '\0' && name == f.also)) return &f;
+  }
+  return nullptr;
+}
+
+// The names --format takes for an export, and the extensions that choose one.
+std::string export_choices() {
+  std::string names, extensions;
+  for (const Format& f : FORMATS) {
+    if (f.write == nullptr && !f.not_built) continue;
+    names += std::string(names.empty() ? "" : ", ") + (f.also[0] != '\0' ? f.also : f.name);
+    std::string e = f.extensions;
+    for (size_t at = 0; !e.empty();) {
+      const size_t space = e.find(' ', at);
+      extensions += (extensions.empty() ? "" : ", ") + e.substr(at, space - at);
+      if (std::string(f.name) == "psf2" && e.substr(at, space - at) == ".psf")
+        extensions += ", .psf.gz";
+      if (space == std::string::npos) break;
+      at = space + 1;
+    }
+  }
+  return names + " (or an output named " + extensions + ")";
+}
+
+bool ends_with_nocase(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() &&
+         strcasecmp(s.c_str() + s.size() - tail.size(), tail.c_str()) == 0;
+}
+
+// The format an output's name asks for; a ".gz" at the end, which compresses
+// the file, is passed over.
+const Format* format_of_output(std::string name) {
+  if (ends_with_nocase(name, ".gz")) name.resize(name.size() - 3);
+  for (const Format& f : FORMATS) {
+    std::string e = f.extensions;
+    for (size_t at = 0; at < e.size();) {
+      size_t space = e.find(' ', at);
+      if (space == std::string::npos) space = e.size();
+      if (ends_with_nocase(name, e.substr(at, space - at))) return &f;
+      at = space + 1;
+    }
+  }
+  return nullptr;
 }
 
 // The format an input's contents show; raw files in a machine's order look
 // like any other and need --format.
-std::string input_format(const std::vector<uint8_t>& data) {
-  if (psf_is(data)) return "psf";
-  if (bdf_is(data)) return "bdf";
-  if (png_is(data)) return "png";
-  if (text_is(data)) return "text";
-  if (c64_is(data)) return "c64";
-  if (c_source_is(data)) return "c";
-  if (data.size() == PIXOR_FONT_BYTES) return "pixor";
-  if (raw_size_ok(data.size())) return "raw";
-  return "";
+const Format* input_format(const Bytes& data) {
+  for (const Format& f : FORMATS) {
+    if (f.detect != nullptr && f.read != nullptr && f.detect(data.data(), data.size())) return &f;
+  }
+  return nullptr;
 }
 
-Problem import_as(const std::string& format, const std::vector<uint8_t>& data, const Options& o,
-                  GlyphSet& glyphs) {
-  if (format == "psf") return psf_read(data, glyphs);
-  if (format == "bdf") return bdf_read(data, glyphs);
-  if (format == "png") return sheet_read(data, glyphs);
-  if (format == "text") return text_read(data, glyphs);
-  if (format == "atari") return atari_read(data, glyphs);
-  if (format == "c64") return c64_read(data, o.set ? o.set : C64_SET_LOWER_UPPER, glyphs);
-  if (format == "c") return c_source_read(data, o.first, glyphs);
-  if (format == "pixor") return glyphs_from_pixor(data, glyphs);
-  if (format == "raw") return raw_read(data, o.first, glyphs);
-  return "not a font pixorfont can read (PSF, BDF, PNG sheet, text form, C source, raw 8 x 8 "
-         "glyphs)";
+Problem read_as(const Format* format, const Bytes& data, const Options& o, GlyphSet& glyphs) {
+  if (format == nullptr) {
+    return "not a font pixorfont can read (PSF, BDF, PNG sheet, text form, C source, raw 8 x 8 "
+           "glyphs)";
+  }
+  FormatError error;
+  if (!format->read(data, o, glyphs, error)) return error.text;
+  return {};
 }
 
 // A Pixor font is bare glyph rows, so its first bytes may happen to look like
 // another format's signature: 752 bytes that no other reader takes are one.
-Problem import_any(const std::string& format, const std::vector<uint8_t>& data, const Options& o,
-                   GlyphSet& glyphs) {
-  const Problem p = import_as(format, data, o, glyphs);
-  if (!p.empty() && o.format.empty() && data.size() == PIXOR_FONT_BYTES)
-    return glyphs_from_pixor(data, glyphs);
+Problem read_any(const Format* format, const Bytes& data, const Options& o, bool by_name,
+                 GlyphSet& glyphs) {
+  const Problem p = read_as(format, data, o, glyphs);
+  if (!p.empty() && !by_name && data.size() == PIXOR_FONT_BYTES)
+    return read_as(format_named("pixor"), data, o, glyphs);
+  return p;
+}
+
+// Reads a font of any format import knows by its contents; pixor says
+// whether it was Pixor's own.
+Problem read_font(const std::string& path, GlyphSet& glyphs, bool& pixor) {
+  Bytes data;
+  Problem p = file_read_all(path, data);
+  if (!p.empty()) return p;
+  const Format* format = input_format(data);
+  p = read_any(format, data, Options{}, false, glyphs);
+  pixor = p.empty() && (format == format_named("pixor") || data.size() == PIXOR_FONT_BYTES);
   return p;
 }
 
@@ -194,30 +352,31 @@ int run_import(const Options& o) {
   if (o.words.size() != 3) return usage_error("import takes IN and OUT.fnt");
   const std::string& in = o.words[1];
   const std::string& out = o.words[2];
-  const std::string& f = o.format;
-  if (!f.empty() && f != "atari" && f != "c64" && f != "c" && f != "raw") {
+  const Format* forced = o.format.empty() ? nullptr : format_named(o.format);
+  if (!o.format.empty() && (forced == nullptr || !forced->import_by_name)) {
     return usage_error(
         "import --format takes atari, c64, c or raw; other formats are known by their contents");
   }
-  std::vector<uint8_t> data;
+  Bytes data;
   Problem p = file_read_all(in, data);
   if (!p.empty()) return file_error(in, p);
-  const std::string format = f.empty() ? input_format(data) : f;
-  if ((o.lsb || o.first >= 0) && !format.empty() && format != "raw" && format != "c") {
+  const Format* format = forced != nullptr ? forced : input_format(data);
+  const std::string name = format != nullptr ? format->name : "";
+  if ((o.lsb || o.first >= 0) && format != nullptr && name != "raw" && name != "c") {
     return usage_error(std::string(o.lsb ? "--lsb" : "--first") +
                        " goes with raw files and C sources");
   }
-  if (o.set && !format.empty() && format != "c64")
+  if (o.set && format != nullptr && name != "c64")
     return usage_error("--set goes with Commodore 64 character sets");
   GlyphSet glyphs;
-  p = import_any(format, data, o, glyphs);
+  p = read_any(format, data, o, forced != nullptr, glyphs);
   if (!p.empty()) return file_error(in, p);
   if (o.lsb) glyphs_mirror(glyphs);
   int missing = 0;
   for (int code = PIXOR_FIRST; code <= PIXOR_LAST; ++code) missing += !glyphs.present[code];
   if (missing == PIXOR_LAST - PIXOR_FIRST + 1)
     return file_error(in, "has no glyph for any of the characters 0x21 to 0x7E");
-  p = file_write_new(out, glyphs_to_pixor(glyphs), o.force);
+  p = file_write_new(out, format_named("pixor")->write(glyphs, o, in), o.force);
   if (!p.empty()) return file_error(out, p);
   if (missing > 0) {
     std::fprintf(
@@ -228,63 +387,54 @@ int run_import(const Options& o) {
   return 0;
 }
 
-std::string base_name(const std::string& path) {
-  std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
-  const size_t dot = name.find('.');
-  if (dot != std::string::npos && dot > 0) name.resize(dot);
-  return name;
-}
-
-// A C identifier made from the font file's name.
-std::string identifier(const std::string& path) {
-  std::string id;
-  for (char c : base_name(path)) id += (std::isalnum(static_cast<unsigned char>(c)) ? c : '_');
-  if (id.empty() || std::isdigit(static_cast<unsigned char>(id[0]))) id = "font_" + id;
-  return id;
-}
-
 int run_export(const Options& o) {
-  if (o.words.size() != 3) return usage_error("export takes IN.fnt and OUT");
-  if (o.format.empty())
-    return usage_error("export needs --format psf2, bdf, raw1024, png, c, text, atari or c64");
+  if (o.words.size() != 3) return usage_error("export takes IN and OUT");
   const std::string& in = o.words[1];
   const std::string& out = o.words[2];
-  std::vector<uint8_t> bytes;
-  GlyphSet glyphs;
-  const std::string& f = o.format;
-  if (f != "psf2" && f != "bdf" && f != "raw1024" && f != "png" && f != "c" && f != "text" &&
-      f != "atari" && f != "c64") {
-    return usage_error("unknown format '" + f + "' (psf2, bdf, raw1024, png, c, text, atari, c64)");
+  const Format* format = o.format.empty() ? format_of_output(out) : format_named(o.format);
+  if (format == nullptr || (format->write == nullptr && !format->not_built)) {
+    if (o.format.empty()) {
+      return usage_error("export needs --format to write '" + out +
+                         "' (the extension names none): " + export_choices());
+    }
+    return usage_error("unknown format '" + o.format + "': " + export_choices());
   }
+  if (format->not_built)
+    return usage_error(std::string("this pixorfont cannot write ") + format->name + " yet");
+  const std::string f = format->name;
   if (o.scale != 0 && f != "png") return usage_error("--scale goes with --format png");
-  if (o.lsb && f != "raw1024" && f != "c")
-    return usage_error("--lsb goes with --format raw1024 and c");
+  if (o.lsb && f != "raw" && f != "c") return usage_error("--lsb goes with --format raw1024 and c");
   if (o.load_address != C64_NO_LOAD_ADDRESS && f != "c64")
     return usage_error("--load-address goes with --format c64");
   if (o.set) return usage_error("--set chooses the set to import; c64 exports are set 2");
-  Problem p = read_font(in, glyphs);
+  GlyphSet glyphs;
+  bool pixor = false;
+  Problem p = read_font(in, glyphs, pixor);
   if (!p.empty()) return file_error(in, p);
   if (o.lsb) glyphs_mirror(glyphs);
-  if (f == "psf2")
-    bytes = psf2_write(glyphs);
-  else if (f == "bdf")
-    bytes = bdf_write(glyphs, base_name(in));
-  else if (f == "raw1024")
-    bytes = raw1024_write(glyphs);
-  else if (f == "png")
-    bytes = sheet_write(glyphs, o.scale ? o.scale : 1);
-  else if (f == "c")
-    bytes = c_header_write(glyphs, identifier(in), o.lsb);
-  else if (f == "atari")
-    bytes = atari_write(glyphs);
-  else if (f == "c64")
-    bytes = c64_write(glyphs, o.load_address);
-  else
-    bytes = text_write(glyphs);
+  const Bytes bytes = format->write(glyphs, o, in);
   if (bytes.empty()) return file_error(out, "could not be encoded");
   p = file_write_new(out, bytes, o.force);
   if (!p.empty()) return file_error(out, p);
   return 0;
+}
+
+// Text as code points; false when it is not UTF-8 as utf8_next reads it.
+bool utf8_decode(const std::string& text, std::u32string& out) {
+  out.clear();
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  for (size_t pos = 0; pos < text.size();) {
+    const uint32_t cp = utf8_next(bytes, text.size(), pos);
+    if (cp == UTF8_BAD) return false;
+    out += char32_t(cp);
+  }
+  return true;
+}
+
+std::string utf8_encode(char32_t c) {
+  uint8_t bytes[4];
+  const size_t n = utf8_put(c, bytes);
+  return std::string(bytes, bytes + n);
 }
 
 std::string unescape_newlines(const std::string& text) {
@@ -310,7 +460,8 @@ std::string character_name(char32_t c) {
 
 // Render and show draw a character without a glyph blank, and say which
 // (the space is blank by nature and passes in silence).
-void warn_without_glyph(const GlyphSet& glyphs, const std::u32string& text) {
+void warn_without_glyph(const GlyphSet& glyphs, const std::u32string& text, bool pixor,
+                        const std::string& in) {
   std::u32string missing;
   for (char32_t c : text) {
     const bool drawn = c == U'\n' || c == U' ' || (c < 256 && glyphs.present[c]);
@@ -319,32 +470,33 @@ void warn_without_glyph(const GlyphSet& glyphs, const std::u32string& text) {
   if (missing.empty()) return;
   std::string names;
   for (char32_t c : missing) names += (names.empty() ? "" : ", ") + character_name(c);
-  std::fprintf(stderr,
-               "pixorfont: no glyph for %s in a Pixor font (it has 0x21 to 0x7E); drawn blank\n",
-               names.c_str());
+  const std::string font = pixor ? "a Pixor font (it has 0x21 to 0x7E)" : in;
+  std::fprintf(stderr, "pixorfont: no glyph for %s in %s; drawn blank\n", names.c_str(),
+               font.c_str());
 }
 
 int run_render(const Options& o) {
-  if (o.words.size() != 4) return usage_error("render takes IN.fnt, TEXT and OUT.png");
+  if (o.words.size() != 4) return usage_error("render takes IN, TEXT and OUT.png");
   const std::string& in = o.words[1];
   const std::string& out = o.words[3];
   std::u32string text;
   if (!utf8_decode(unescape_newlines(o.words[2]), text))
     return usage_error("TEXT is not valid UTF-8");
   GlyphSet glyphs;
-  Problem p = read_font(in, glyphs);
+  bool pixor = false;
+  Problem p = read_font(in, glyphs, pixor);
   if (!p.empty()) return file_error(in, p);
   std::vector<uint8_t> png;
   p = render_write(glyphs, text, o.scale ? o.scale : 4, png);
   if (!p.empty()) return file_error(out, p);
-  warn_without_glyph(glyphs, text);
+  warn_without_glyph(glyphs, text, pixor, in);
   p = file_write_new(out, png, o.force);
   if (!p.empty()) return file_error(out, p);
   return 0;
 }
 
 int run_show(const Options& o) {
-  if (o.words.size() != 3) return usage_error("show takes IN.fnt and CHAR");
+  if (o.words.size() != 3) return usage_error("show takes IN and CHAR");
   const std::string& in = o.words[1];
   const std::string& which = o.words[2];
   std::u32string character;
@@ -357,13 +509,15 @@ int run_show(const Options& o) {
     return usage_error("CHAR is one character or a code such as 0x41");
   }
   GlyphSet glyphs;
-  Problem p = read_font(in, glyphs);
+  bool pixor = false;
+  Problem p = read_font(in, glyphs, pixor);
   if (!p.empty()) return file_error(in, p);
   static const uint8_t blank[8] = {};
   const bool has_glyph = code < 256 && glyphs.present[code];
-  std::printf("%s\n%s", character_name(char32_t(code)).c_str(),
-              glyph_picture(has_glyph ? glyphs.rows[code] : blank).c_str());
-  warn_without_glyph(glyphs, character);
+  uint8_t picture[256];
+  const size_t size = glyph_picture(has_glyph ? glyphs.rows[code] : blank, picture, sizeof picture);
+  std::printf("%s\n%.*s", character_name(char32_t(code)).c_str(), int(size), picture);
+  warn_without_glyph(glyphs, character, pixor, in);
   return 0;
 }
 

@@ -48,16 +48,14 @@ void draw_glyph(std::vector<uint8_t>& pixels, int width, const uint8_t rows[8], 
 
 }  // namespace
 
-bool png_is(const std::vector<uint8_t>& data) {
-  return data.size() >= 8 && png_sig_cmp(data.data(), 0, 8) == 0;
-}
+bool png_is(const uint8_t* data, size_t size) { return size >= 8 && png_sig_cmp(data, 0, 8) == 0; }
 
-Problem sheet_read(const std::vector<uint8_t>& data, GlyphSet& out) {
+bool sheet_read(const uint8_t* data, size_t size, GlyphSet& out, FormatError& error) {
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, data.data(), data.size())) {
-    return std::string("not a readable PNG (") + image.message + ")";
+  if (!png_image_begin_read_from_memory(&image, data, size)) {
+    return format_fail(error, "not a readable PNG (%s)", image.message);
   }
   image.format = PNG_FORMAT_RGBA;
   // The size is checked before any pixel is read: a few bytes may declare a
@@ -67,13 +65,14 @@ Problem sheet_read(const std::vector<uint8_t>& data, GlyphSet& out) {
   if (scale < 1 || scale > png_uint_32(SHEET_MAX_SCALE) || width != scale * SHEET_COLUMNS * 8 ||
       height != scale * SHEET_ROWS * 8) {
     png_image_free(&image);
-    return "a font sheet is 128 x 48 pixels times a whole scale from 1 to " +
-           std::to_string(SHEET_MAX_SCALE) + ", not " + std::to_string(width) + " x " +
-           std::to_string(height);
+    return format_fail(error,
+                       "a font sheet is 128 x 48 pixels times a whole scale from 1 to %d, not "
+                       "%u x %u",
+                       SHEET_MAX_SCALE, unsigned(width), unsigned(height));
   }
   std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
   if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
-    return std::string("not a readable PNG (") + image.message + ")";
+    return format_fail(error, "not a readable PNG (%s)", image.message);
   }
   // Each font pixel is read at the centre of its square; the first, the top
   // left one of the space, gives the background. Ink is any colour farther from
@@ -99,7 +98,7 @@ Problem sheet_read(const std::vector<uint8_t>& data, GlyphSet& out) {
     }
   }
   if (farthest <= SHEET_NOISE)
-    return "the sheet has no ink: every pixel is the colour of its background";
+    return format_fail(error, "the sheet has no ink: every pixel is the colour of its background");
   out = GlyphSet{};
   for (int cell = 0; cell < SHEET_COLUMNS * SHEET_ROWS; ++cell) {
     const int code = SHEET_FIRST + cell;
@@ -112,7 +111,7 @@ Problem sheet_read(const std::vector<uint8_t>& data, GlyphSet& out) {
     }
     out.present[code] = true;
   }
-  return {};
+  return true;
 }
 
 std::vector<uint8_t> sheet_write(const GlyphSet& glyphs, int scale) {

@@ -1,7 +1,10 @@
 // PNG pictures: the font sheet laid out like Pixor's grid (16 x 6 cells of
 // 8 x 8, code 0x20 top left, each pixel scaled), and text set in the font.
 #pragma once
-#include "pixorfont/glyphs.h"
+#include <string>
+
+#include "formats/glyphs.h"
+#include "pixorfont/files.h"
 
 inline constexpr int SHEET_COLUMNS = 16;
 inline constexpr int SHEET_ROWS = 6;
@@ -9,12 +12,12 @@ inline constexpr int SHEET_FIRST = 0x20;
 inline constexpr int SHEET_MAX_SCALE = 64;  // of sheets read and of any picture written
 inline constexpr size_t RENDER_MAX_PIXELS = size_t{1} << 26;  // 64 MB of grey
 
-bool png_is(const std::vector<uint8_t>& data);
+bool png_is(const uint8_t* data, size_t size);
 // The background is the colour of the sheet's first font pixel (top left);
 // a pixel is set when its colour stands out from it, whatever the two colours
 // (transparent counts as a colour). The scale, 1 to SHEET_MAX_SCALE, is found
 // from the picture's size. A sheet with no pixel set is refused.
-Problem sheet_read(const std::vector<uint8_t>& data, GlyphSet& out);
+bool sheet_read(const uint8_t* data, size_t size, GlyphSet& out, FormatError& error);
 std::vector<uint8_t> sheet_write(const GlyphSet& glyphs, int scale);
 // One line of text per line of the string, characters without a glyph blank;
 // refuses a picture above RENDER_MAX_PIXELS.

@@ -4,6 +4,8 @@
 #include "platform/safe_replace.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -242,18 +244,35 @@ void replace_discard(SafeReplace& r) {
   }
 }
 
-ReplaceOpen replace_open(const char* path, SafeReplace& r) {
+ReplaceOpen replace_open(const char* path, SafeReplace& r, ReplaceTarget target) {
   r.fd = -1;
   r.target_fd = -1;
   r.named = false;
+  r.only_new = target == ReplaceTarget::only_new;
   struct stat st = {};
   bool exists = false;
   if (!find_target(path, r.target, st, exists)) return ReplaceOpen::refused;
-  if (exists && (!S_ISREG(st.st_mode) || !writable(r.target))) return ReplaceOpen::refused;
+  if (exists && r.only_new) {
+    errno = EEXIST;
+    return ReplaceOpen::refused;
+  }
+  if (exists && !S_ISREG(st.st_mode)) {
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return ReplaceOpen::refused;
+  }
+  if (exists && !writable(r.target)) {
+    errno = EACCES;
+    return ReplaceOpen::refused;
+  }
   char dir[PATH_BYTES];
   directory_of(r.target, dir);
   struct stat dir_st;
-  if (stat(dir, &dir_st) != 0 || !S_ISDIR(dir_st.st_mode) || !writable(dir)) {
+  if (stat(dir, &dir_st) != 0 || !S_ISDIR(dir_st.st_mode)) {
+    errno = ENOENT;
+    return ReplaceOpen::refused;
+  }
+  if (!writable(dir)) {
+    errno = EACCES;
     return ReplaceOpen::refused;
   }
   r.fd = create_file(dir, base_of(r.target), SAVE_KIND, exists ? PRIVATE_MODE : NEW_FILE_MODE,
@@ -318,6 +337,44 @@ static ReplaceClose commit_in_place(SafeReplace& r, const char* dir) {
   return sync_directory(dir) ? ReplaceClose::done : ReplaceClose::directory_failed;
 }
 
+bool replace_write(SafeReplace& r, const void* data, size_t size) {
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t put = write(r.fd, bytes + done, size - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put == 0) errno = ENOSPC;
+    if (put <= 0) return false;
+    done += static_cast<size_t>(put);
+  }
+  return true;
+}
+
+// Puts an unnamed file under the target's name without replacing anything.
+static bool link_as_target(int fd, const char* target) {
+  char proc[64];
+  proc_path_of(fd, proc, sizeof proc);
+  return linkat(AT_FDCWD, proc, AT_FDCWD, target, AT_SYMLINK_FOLLOW) == 0;
+}
+
+// Names the unnamed file and renames it over the target with every signal
+// that can be blocked held back, so that no signal ends the program between
+// the two and leaves the hidden name behind.
+static bool link_and_rename(SafeReplace& r, const char* dir) {
+  sigset_t all, before;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &before);
+  bool ok = link_file(r.fd, dir, base_of(r.target), SAVE_KIND, r.temp);
+  r.named = ok;
+  if (ok) ok = rename(r.temp, r.target) == 0;
+  if (ok) r.named = false;
+  const int saved = errno;
+  if (!ok) replace_discard(r);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  errno = saved;
+  return ok;
+}
+
 ReplaceClose replace_commit(SafeReplace& r) {
   if (fsync(r.fd) != 0) {
     replace_discard(r);
@@ -327,14 +384,23 @@ ReplaceClose replace_commit(SafeReplace& r) {
   directory_of(r.target, dir);
   if (r.target_fd >= 0) return commit_in_place(r, dir);
 
-  // An unnamed file gets its hidden name only now, complete and on the disk,
-  // and leaves it at once by the rename.
+  // An unnamed file takes the target's name at once where there is no
+  // target, else gets its hidden name only now, complete and on the disk, and
+  // leaves it at once by the rename.
   if (!r.named) {
-    if (!link_file(r.fd, dir, base_of(r.target), SAVE_KIND, r.temp)) {
+    if (link_as_target(r.fd, r.target)) {
+      const int closed = close(r.fd);
+      r.fd = -1;
+      if (closed != 0) return ReplaceClose::data_failed;
+      return sync_directory(dir) ? ReplaceClose::done : ReplaceClose::directory_failed;
+    }
+    if (errno != EEXIST || r.only_new) {
       replace_discard(r);
       return ReplaceClose::directory_failed;
     }
-    r.named = true;
+    if (!link_and_rename(r, dir)) return ReplaceClose::directory_failed;
+    close_quietly(r.fd);
+    return sync_directory(dir) ? ReplaceClose::done : ReplaceClose::directory_failed;
   }
   const int closed = close(r.fd);
   r.fd = -1;
@@ -342,7 +408,10 @@ ReplaceClose replace_commit(SafeReplace& r) {
     replace_discard(r);
     return ReplaceClose::data_failed;
   }
-  if (rename(r.temp, r.target) != 0) {
+  // A hard link never replaces a file, so a new one takes the name by it.
+  const bool placed = r.only_new ? link(r.temp, r.target) == 0 && unlink(r.temp) == 0
+                                 : rename(r.temp, r.target) == 0;
+  if (!placed) {
     replace_discard(r);
     return ReplaceClose::directory_failed;
   }

@@ -310,6 +310,9 @@ TEST_F(MachineFormatsTest, files_and_options_that_do_not_fit_are_refused) {
       {"export a.fnt o --format c64 --load-address 10000", 2,
        "--load-address takes a hex address, 0 to FFFF"},
       {"export a.fnt o --format c64 --load-address 0xG", 2, "--load-address takes a hex address"},
+      {"export a.fnt o --format c64 --load-address 0x0x10", 2,
+       "--load-address takes a hex address"},
+      {"export a.fnt o --format c64 --load-address '$0x10'", 2, "--load-address takes a hex"},
       {"export a.fnt o --format c64 --set 1", 2, "c64 exports are set 2"},
   };
   for (const auto& c : cases) {

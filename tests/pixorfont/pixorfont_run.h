@@ -2,6 +2,7 @@
 // command run with its output gathered, and file helpers.
 #pragma once
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,10 +11,34 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
 using Bytes = std::vector<uint8_t>;
+
+// 752 bytes in which every glyph differs and every bit position is exercised.
+inline Bytes random_font(unsigned seed) {
+  std::mt19937 rng(seed);
+  Bytes font(752);
+  for (auto& b : font) b = uint8_t(rng());
+  return font;
+}
+
+// The names in dir that pixorfont's temporary files and copies would have.
+inline std::vector<std::string> leftovers(const std::string& dir) {
+  std::vector<std::string> found;
+  DIR* d = opendir(dir.c_str());
+  for (dirent* e = d ? readdir(d) : nullptr; e != nullptr; e = readdir(d)) {
+    const std::string name = e->d_name;
+    if (name.find(".fnt.") != std::string::npos || name.find(".pixor-") != std::string::npos ||
+        name.find("pixorfont-old") != std::string::npos) {
+      found.push_back(name);
+    }
+  }
+  if (d) closedir(d);
+  return found;
+}
 
 class PixorfontRun : public ::testing::Test {
  protected:

@@ -28,14 +28,6 @@ namespace {
 
 class PixorfontTest : public PixorfontRun {};
 
-// 752 bytes in which every glyph differs and every bit position is exercised.
-Bytes random_font(unsigned seed) {
-  std::mt19937 rng(seed);
-  Bytes font(752);
-  for (auto& b : font) b = uint8_t(rng());
-  return font;
-}
-
 std::string fonts_dir() { return PIXOR_TEST_FONTS; }
 
 bool have_console_fonts() {
@@ -133,7 +125,7 @@ TEST_F(PixorfontTest, bad_files_and_bad_usage_have_their_own_statuses) {
       {"import " + path("junk.bin") + " " + path("o.fnt"), 1,
        "junk.bin: not a font pixorfont can read"},
       {"export " + path("short.fnt") + " " + path("o") + " --format bdf", 1,
-       "short.fnt: not a Pixor font (751 bytes, a Pixor font has 752)"},
+       "short.fnt: not a font pixorfont can read"},
       {"import " + dir_ + " " + path("o.fnt"), 1, ": not a regular file"},
   };
   for (const auto& c : cases) {
@@ -286,21 +278,6 @@ TEST_F(PixorfontTest, the_c_header_compiles_and_holds_every_glyph) {
   ASSERT_EQ(status, 0);
   const int run_status = std::system(path("check").c_str());
   EXPECT_EQ(WEXITSTATUS(run_status), random_font(5)[751]);
-}
-
-// The names in dir that pixorfont's temporary files and copies would have.
-std::vector<std::string> leftovers(const std::string& dir) {
-  std::vector<std::string> found;
-  DIR* d = opendir(dir.c_str());
-  for (dirent* e = d ? readdir(d) : nullptr; e != nullptr; e = readdir(d)) {
-    const std::string name = e->d_name;
-    if (name.find(".fnt.") != std::string::npos ||
-        name.find("pixorfont-old") != std::string::npos) {
-      found.push_back(name);
-    }
-  }
-  if (d) closedir(d);
-  return found;
 }
 
 TEST_F(PixorfontTest, force_refuses_what_is_not_a_regular_file_and_leaves_it_as_it_was) {
