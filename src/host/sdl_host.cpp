@@ -862,7 +862,7 @@ void sdl_video_mode(uint8_t mode) {
 int sdl_run_shell() {
   const bool was_shown = sdl.window_shown;
   show_window(false);
-  const int status = dos_run_host_shell();
+  const int status = dos_run_desktop_shell();
   show_window(was_shown);
   return status;
 }
