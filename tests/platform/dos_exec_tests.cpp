@@ -53,73 +53,6 @@ TEST(dos_exec, runs_the_hosts_shell_for_command_com_alone) {
   host_install(nullptr);
 }
 
-// $SHELL for the length of a test, and a scratch directory as the current one.
-class ShellSetting {
- public:
-  explicit ShellSetting(const std::string& shell) : home_(fs::current_path()) {
-    const char* old = std::getenv("SHELL");
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    setenv("SHELL", shell.c_str(), 1);
-    char pattern[] = "/tmp/pixor-exec-XXXXXX";
-    dir_ = mkdtemp(pattern);
-    fs::current_path(dir_);
-  }
-  ~ShellSetting() {
-    if (had_)
-      setenv("SHELL", old_.c_str(), 1);
-    else
-      unsetenv("SHELL");
-    fs::current_path(home_);
-    fs::remove_all(dir_);
-  }
-  ShellSetting(const ShellSetting&) = delete;
-  ShellSetting& operator=(const ShellSetting&) = delete;
-
-  const fs::path& dir() const { return dir_; }
-  void script(const std::string& name, const std::string& body) const {
-    std::ofstream(dir_ / name) << "#!/bin/sh\n" << body << "\n";
-    fs::permissions(dir_ / name, fs::perms(0755));
-  }
-
- private:
-  fs::path home_;
-  fs::path dir_;
-  std::string old_;
-  bool had_ = false;
-};
-
-// Runs the host shell with standard input at end of file, so that a shell
-// that reads commands ends at once.
-int run_shell_without_input() {
-  const int saved = dup(0);
-  const int null = open("/dev/null", O_RDONLY);
-  dup2(null, 0);
-  close(null);
-  const int status = dos_run_host_shell();
-  dup2(saved, 0);
-  close(saved);
-  return status;
-}
-
-TEST(dos_run_host_shell, runs_the_users_shell_and_returns_its_status) {
-  const ShellSetting setting("/placeholder");
-  setting.script("myshell", "exit 7");
-  setenv("SHELL", (setting.dir() / "myshell").c_str(), 1);
-  EXPECT_EQ(run_shell_without_input(), 7);
-  setting.script("killed", "kill -TERM $$");
-  setenv("SHELL", (setting.dir() / "killed").c_str(), 1);
-  EXPECT_EQ(run_shell_without_input(), 128 + SIGTERM);
-}
-
-TEST(dos_run_host_shell, never_runs_a_shell_from_the_current_directory) {
-  const ShellSetting setting("myshell");
-  setting.script("myshell", "exit 9");
-  EXPECT_EQ(run_shell_without_input(), 0) << "/bin/sh ran and read an empty input";
-  setenv("SHELL", "/nonexistent/shell", 1);
-  EXPECT_EQ(run_shell_without_input(), -1);
-}
-
 // An environment variable for the length of a test (null: unset).
 class EnvSetting {
  public:
@@ -149,18 +82,64 @@ class EnvSetting {
   bool had_ = false;
 };
 
-// The desktop shell with standard input at end of file, as from the desktop:
-// no terminal in the foreground.
-int run_desktop_shell_without_a_terminal() {
+// $SHELL for the length of a test, and a scratch directory as the current one.
+class ShellSetting {
+ public:
+  explicit ShellSetting(const std::string& shell)
+      : shell_("SHELL", shell.c_str()), home_(fs::current_path()) {
+    char pattern[] = "/tmp/pixor-exec-XXXXXX";
+    dir_ = mkdtemp(pattern);
+    fs::current_path(dir_);
+  }
+  ~ShellSetting() {
+    fs::current_path(home_);
+    fs::remove_all(dir_);
+  }
+  ShellSetting(const ShellSetting&) = delete;
+  ShellSetting& operator=(const ShellSetting&) = delete;
+
+  const fs::path& dir() const { return dir_; }
+  void script(const std::string& name, const std::string& body) const {
+    std::ofstream(dir_ / name) << "#!/bin/sh\n" << body << "\n";
+    fs::permissions(dir_ / name, fs::perms(0755));
+  }
+
+ private:
+  EnvSetting shell_;
+  fs::path home_;
+  fs::path dir_;
+};
+
+// Runs a shell with standard input at end of file, so that a shell that
+// reads commands ends at once, and no terminal is in the foreground.
+int run_shell_without_input(int (*run)() = dos_run_host_shell) {
   const int saved = dup(0);
   const int null = open("/dev/null", O_RDONLY);
   dup2(null, 0);
   close(null);
   EXPECT_FALSE(dos_terminal_in_foreground());
-  const int status = dos_run_desktop_shell();
+  const int status = run();
   dup2(saved, 0);
   close(saved);
   return status;
+}
+
+TEST(dos_run_host_shell, runs_the_users_shell_and_returns_its_status) {
+  const ShellSetting setting("/placeholder");
+  setting.script("myshell", "exit 7");
+  setenv("SHELL", (setting.dir() / "myshell").c_str(), 1);
+  EXPECT_EQ(run_shell_without_input(), 7);
+  setting.script("killed", "kill -TERM $$");
+  setenv("SHELL", (setting.dir() / "killed").c_str(), 1);
+  EXPECT_EQ(run_shell_without_input(), 128 + SIGTERM);
+}
+
+TEST(dos_run_host_shell, never_runs_a_shell_from_the_current_directory) {
+  const ShellSetting setting("myshell");
+  setting.script("myshell", "exit 9");
+  EXPECT_EQ(run_shell_without_input(), 0) << "/bin/sh ran and read an empty input";
+  setenv("SHELL", "/nonexistent/shell", 1);
+  EXPECT_EQ(run_shell_without_input(), -1);
 }
 
 std::string read_text(const fs::path& p) {
@@ -210,7 +189,7 @@ TEST(DesktopShellWindow, runs_the_shell_in_a_terminal_window_and_waits_for_the_s
     const EnvSetting terminal("TERMINAL", c.terminal.c_str());
     const EnvSetting path("PATH", c.path != nullptr ? c.path : std::getenv("PATH"));
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(run_desktop_shell_without_a_terminal(), c.status);
+    EXPECT_EQ(run_shell_without_input(dos_run_desktop_shell), c.status);
     if (c.status == 7) {
       EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500))
           << "returned before the shell ended";
