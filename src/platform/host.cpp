@@ -78,18 +78,28 @@ void host_catch_end_signals() {
     wake_pipe[1] = -1;
   }
   // No SA_RESTART: a read that waits for input (a script from a pipe) returns
-  // so that the end is not held up.
+  // so that the end is not held up. A signal ignored from the start (nohup,
+  // a background job's SIGINT) stays ignored.
   struct sigaction action = {};
   action.sa_handler = on_end_signal;
   sigemptyset(&action.sa_mask);
-  for (const int signal : END_SIGNALS) sigaction(signal, &action, nullptr);
+  for (const int signal : END_SIGNALS) {
+    struct sigaction old = {};
+    if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    sigaction(signal, &action, nullptr);
+  }
 }
 
 void host_release_end_signals() {
   struct sigaction fallback = {};
   fallback.sa_handler = SIG_DFL;
   sigemptyset(&fallback.sa_mask);
-  for (const int signal : END_SIGNALS) sigaction(signal, &fallback, nullptr);
+  for (const int signal : END_SIGNALS) {
+    struct sigaction old = {};
+    if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler == on_end_signal) {
+      sigaction(signal, &fallback, nullptr);
+    }
+  }
 }
 
 int host_end_requested() { return end_signal; }

@@ -201,6 +201,21 @@ TEST(host_catch_end_signals, a_signal_rescues_the_changes_at_the_next_poll_and_e
   }
 }
 
+// As under nohup: a signal ignored before Pixor started stays ignored.
+TEST(host_catch_end_signals, leaves_a_signal_ignored_from_the_start_ignored) {
+  const RescueFolder folder;
+  const Ending ending = run_child(folder, changed_font, [] {
+    signal(SIGHUP, SIG_IGN);
+    host_catch_end_signals();
+    kill(getpid(), SIGHUP);
+    host_poll();
+    _exit(host_end_requested() == 0 ? 0 : 1);
+  });
+  ASSERT_TRUE(WIFEXITED(ending.status)) << ending.status;
+  EXPECT_EQ(WEXITSTATUS(ending.status), 0);
+  EXPECT_FALSE(fs::exists(folder.root() / "FONT.FNT.save"));
+}
+
 TEST(rescue_and_end, for_a_lost_display_ends_with_1_after_the_rescue) {
   const RescueFolder folder;
   const Ending ending = run_child(folder, changed_font, [] { rescue_and_end(0); });
