@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 source tools/setup.sh
-pixor_install_packages "${PIXOR_PACKAGES[@]}" xvfb xauth xdotool man-db dpkg-dev acl attr \
+pixor_install_packages "${PIXOR_PACKAGES[@]}" xvfb xauth xdotool xterm man-db dpkg-dev acl attr \
   emscripten chromium
 dir=build/test
 opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)

@@ -3,7 +3,7 @@
 # (only those missing) and configures and builds one build directory.
 set -euo pipefail
 
-PIXOR_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev xfonts-base
+PIXOR_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev libx11-dev libpng-dev zlib1g-dev xfonts-base
                 libacl1-dev libattr1-dev libgtest-dev libbenchmark-dev)
 
 # How long apt-get waits for another process (an upgrade in the background,

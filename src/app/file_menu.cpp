@@ -44,6 +44,7 @@ static constexpr char CHANGED_LOAD_QUESTION[] = "Font changed. Load OK?";
 static constexpr char CHANGED_INITIALIZE_QUESTION[] = "Font changed. Data initialize OK?";
 static constexpr char SHELL_PROGRAM[] = "command.com";
 static constexpr char NO_SHELL_MESSAGE[] = "No shell in the browser.";
+static constexpr char NO_TERMINAL_MESSAGE[] = "No terminal for the shell.";
 
 // The longest message, the overwrite question, with the longest name (94 bytes).
 static constexpr int MESSAGE_BYTES = sizeof OVERWRITE_FORMAT - sizeof "%s" + FILE_NAME_BYTES;
@@ -162,10 +163,12 @@ static int16_t shell_to_dos() {
   }
   pointer_hide();
   gr_close();
-  dos_exec(SHELL_PROGRAM, SHELL_PROGRAM);
+  const int16_t status = dos_exec(SHELL_PROGRAM, SHELL_PROGRAM);
   gr_init();
   redraw_editor();
   pointer_show();
+  // A desktop Pixor started without a terminal found no terminal window either.
+  if (status == DOS_EXEC_NO_TERMINAL) show_error(NO_TERMINAL_MESSAGE);
   return 1;
 }
 

@@ -97,7 +97,9 @@ static void on_poll() {
   switch (script_step(hl.run, take_shot)) {
     case ScriptStep::input: return;
     case ScriptStep::ended: end_run(EXIT_SCRIPT_ENDED, "pixor: script ended\n");
-    case ScriptStep::failed: end_run(EXIT_BAD_SETUP, failure_message(hl.run.failure, hl.run.error));
+    case ScriptStep::failed:
+      if (host_end_requested() != 0) return;  // the read was cut short for the end: host_poll ends
+      end_run(EXIT_BAD_SETUP, failure_message(hl.run.failure, hl.run.error));
   }
 }
 
@@ -156,6 +158,7 @@ static void install() {
   mouse_driver_install(!hl.run.reader.no_mouse);
   host_install(&headless_ops);
   host_watch_reads(STALL_READS, on_stall);
+  host_catch_end_signals();
 }
 
 // A script that can be read twice is checked whole before the run, then read
@@ -198,6 +201,7 @@ bool headless_script_done() { return script_inputs_done(hl.run); }
 
 void headless_stop() {
   host_install(nullptr);
+  host_release_end_signals();
   close_files();
 }
 

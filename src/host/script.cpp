@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "platform/console.h"
+#include "platform/host.h"
 #include "platform/key_words.h"
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
@@ -321,7 +322,8 @@ static bool fill(ScriptReader& r) {
   }
   for (;;) {
     const ssize_t got = read(r.fd, r.buffer + r.end, room);
-    if (got < 0 && errno == EINTR) continue;
+    // A signal that asks for the end stops the wait for a pipe's next line.
+    if (got < 0 && errno == EINTR && host_end_requested() == 0) continue;
     if (got < 0) return false;
     r.end += static_cast<size_t>(got);
     r.at_end = got == 0;

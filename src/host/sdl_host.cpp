@@ -5,21 +5,26 @@
 
 #include <SDL.h>
 #include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "app/main.h"
+#include "host/x11_display.h"
 #include "platform/dos_exec.h"
 #include "platform/host.h"
 #include "platform/key_words.h"
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
+#include "platform/rescue.h"
 #include "platform/vga.h"
 
 namespace {
@@ -99,6 +104,11 @@ struct SdlHost {
   // The program's document as it last told it; closing asks only while it has changes.
   char document[DOCUMENT_BYTES] = "no name";
   bool document_changed = false;
+
+  // The thread that wakes the wait for events when a signal asks for the end,
+  // and the pipe that stops it.
+  SDL_Thread* end_watch = nullptr;
+  int end_watch_stop[2] = {-1, -1};
 };
 SdlHost sdl;
 
@@ -867,7 +877,7 @@ void sdl_video_mode(uint8_t mode) {
 int sdl_run_shell() {
   const bool was_shown = sdl.window_shown;
   show_window(false);
-  const int status = dos_run_host_shell();
+  const int status = dos_run_desktop_shell();
   show_window(was_shown);
   return status;
 }
@@ -882,6 +892,47 @@ void sdl_document(const char* name, int16_t changed) {
 const HostOps sdl_ops = {sdl_poll,       sdl_delay_ms,  sdl_speaker,
                          sdl_video_mode, sdl_run_shell, sdl_document};
 
+// SDL's wait for events goes on through a signal, so this thread waits for
+// the end request's wake-up and passes it on as an event; the poll that the
+// event wakes then acts on the request.
+int watch_end_requests(void*) {
+  pollfd watched[2] = {{host_end_wake_fd(), POLLIN, 0}, {sdl.end_watch_stop[0], POLLIN, 0}};
+  for (;;) {
+    if (poll(watched, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return 0;
+    }
+    if (watched[1].revents != 0) return 0;
+    char drained[16];
+    while (read(watched[0].fd, drained, sizeof drained) > 0) {
+    }
+    SDL_Event wake = {};
+    wake.type = SDL_USEREVENT;
+    SDL_PushEvent(&wake);
+  }
+}
+
+[[noreturn]] void display_lost() { rescue_and_end(0); }
+
+void start_end_watch() {
+  host_catch_end_signals();
+  x11_on_display_lost(display_lost);
+  if (host_end_wake_fd() < 0 || pipe2(sdl.end_watch_stop, O_CLOEXEC) != 0) return;
+  sdl.end_watch = SDL_CreateThread(watch_end_requests, "pixor-end", nullptr);
+}
+
+void stop_end_watch() {
+  host_release_end_signals();
+  x11_on_display_lost(nullptr);
+  if (sdl.end_watch != nullptr) {
+    const char stop = 0;
+    if (write(sdl.end_watch_stop[1], &stop, 1) == 1) SDL_WaitThread(sdl.end_watch, nullptr);
+  }
+  for (const int fd : sdl.end_watch_stop) {
+    if (fd >= 0) close(fd);
+  }
+}
+
 }  // namespace
 
 void sdl_host_open() {
@@ -889,10 +940,12 @@ void sdl_host_open() {
   SDL_Init(SDL_INIT_EVENTS | SDL_INIT_TIMER);
   host_install(&sdl_ops);
   host_watch_reads(READS_BEFORE_POLL, sdl_poll);
+  start_end_watch();
 }
 
 void sdl_host_close() {
   host_install(nullptr);
+  stop_end_watch();
   close_audio();
   if (sdl.picture != nullptr) SDL_FreeSurface(sdl.picture);
   if (sdl.texture != nullptr) SDL_DestroyTexture(sdl.texture);

@@ -1,5 +1,6 @@
 // DOS program execution: "command.com" stands for the host's command
-// interpreter, run in the terminal Pixor was started from and waited for.
+// interpreter, run in the terminal Pixor was started from (or in a terminal
+// window of its own) and waited for.
 #pragma once
 #include <cstdint>
 
@@ -17,3 +18,18 @@ bool dos_has_shell();
 // for it. Returns its exit status (128 + the signal when one ended it), or -1
 // when it could not be started.
 int dos_run_host_shell();
+
+// What a host's shell gives when it found no terminal to run in.
+inline constexpr int DOS_EXEC_NO_TERMINAL = -2;
+
+// True when standard input is a terminal and Pixor is in its foreground, so a
+// shell can take it over.
+bool dos_terminal_in_foreground();
+
+// For hosts on a desktop: the shell of dos_run_host_shell in the terminal in
+// the foreground, else in a terminal window of its own ($TERMINAL, a command
+// name, else x-terminal-emulator), waited for until the shell itself ends
+// (some terminals hand their window to a server and return at once).
+// Returns the shell's status as dos_run_host_shell does, or
+// DOS_EXEC_NO_TERMINAL when no terminal could run it.
+int dos_run_desktop_shell();

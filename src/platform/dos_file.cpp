@@ -384,6 +384,21 @@ int16_t dos_chdir(const char* name) {
   return 0;
 }
 
+DosFileIdentity dos_file_identity(const char* name) {
+  char path[PATH_BYTES];
+  struct stat st;
+  if (!resolve(name, false, path) || stat(path, &st) != 0) return {};
+  DosFileIdentity id;
+  id.exists = true;
+  id.size = st.st_size;
+  id.modified_ns = int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
+  id.device = st.st_dev;
+  id.inode = st.st_ino;
+  return id;
+}
+
+bool dos_host_path(const char* name, char* path) { return resolve(name, true, path); }
+
 void dos_install_critical_error_handler(CriticalErrorHandler handler) {
   critical_handler = handler;
 }

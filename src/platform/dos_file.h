@@ -26,6 +26,24 @@ void dos_discard(DosHandle h);  // a created file is removed and its target left
 // could not be entered.
 int16_t dos_chdir(const char* name);
 
+// What a file is on the disk, to tell later whether it changed or was replaced
+// since it was read or written: its size, modification time and inode (with
+// its device). exists is false when the name names no file.
+struct DosFileIdentity {
+  bool exists = false;
+  int64_t size = 0;
+  int64_t modified_ns = 0;
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool operator==(const DosFileIdentity&) const = default;
+};
+DosFileIdentity dos_file_identity(const char* name);
+
+// The host path that a DOS name stands for, matched as dos_open matches it,
+// the last component kept as given when no file has it (a new file). path
+// holds PATH_MAX bytes. False when a directory on the way is missing.
+bool dos_host_path(const char* name, char* path);
+
 // Interrupt 24h. A device error during a call (on the host: EIO, EROFS and the
 // like) is handed to the installed handler with AH bit 7 clear for a disk; it
 // either fails the call or aborts the program. Without a handler the call fails.

@@ -32,3 +32,15 @@ const HostOps& host();
 void host_poll();
 void host_input_read();
 void host_watch_reads(uint32_t reads, void (*on_limit)());  // reads 0: no watch
+
+// Ending from outside. A host catches SIGTERM, SIGHUP and SIGINT at start
+// (which also remembers the start folder for rescue.h); the handler only
+// notes the signal. The next host_poll then saves the program's changed work
+// and ends the process as the signal would (rescue_and_end). A signal ignored
+// when Pixor started (nohup) stays ignored.
+void host_catch_end_signals();
+void host_release_end_signals();  // the default handlers again
+int host_end_requested();         // the signal that asks for the end, 0 while none
+// Readable once an end has been asked for: for a host that sleeps where a
+// signal does not wake it, so that it can wake itself. -1 before catching.
+int host_end_wake_fd();

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/rescue.h"
 #include "platform/vga.h"
 #include "support/png_read.h"
 
@@ -185,6 +187,56 @@ TEST(headless_host_run, reads_a_pipe_as_the_run_goes) {
   const Result empty = run_with_pipe(box, "");
   EXPECT_EQ(empty.status, 3);
   EXPECT_EQ(empty.err, "pixor: script ended\n");
+}
+
+const uint8_t RESCUED[] = {7, 0, 7};
+RescueWork changed_work() { return {RESCUED, sizeof RESCUED, "FONT.FNT"}; }
+
+// A run that waits for its script's next line from a pipe still ends on
+// SIGTERM, as the signal would, after writing the changed work beside the
+// font. The child runs the host in-process, with a source of work the test
+// names.
+TEST(headless_host_run,
+     a_signal_while_waiting_for_the_script_rescues_the_work_and_ends_as_it_would) {
+  const Sandbox box;
+  const fs::path fifo = box.path("script.fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    if (chdir(box.path("").c_str()) != 0 || std::freopen("stderr.txt", "w", stderr) == nullptr)
+      _exit(120);
+    setenv("PIXOR_SCRIPT", fifo.c_str(), 1);
+    setenv("PIXOR_TRACE", "trace.txt", 1);
+    setenv("XDG_CONFIG_HOME", "/nonexistent/pixor-tests", 1);
+    rescue_set_source(changed_work);
+    char name[] = "pixor";
+    char* argv[] = {name, nullptr};
+    _exit(headless_host_run(1, argv));
+  }
+  ASSERT_GT(child, 0);
+  const int fd = open(fifo.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, "key D\n", 6), 6);
+  const auto started = [&] {
+    return slurp(box.path("trace.txt")).find("mode 12") != std::string::npos;
+  };
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!started() && std::chrono::steady_clock::now() < limit) usleep(10000);
+  EXPECT_TRUE(started());
+  usleep(100000);  // into the wait for the next line
+  kill(child, SIGTERM);
+  int status = 0;
+  while (waitpid(child, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < limit) {
+    usleep(10000);
+  }
+  if (std::chrono::steady_clock::now() >= limit) kill(child, SIGKILL);
+  close(fd);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status << ": " << slurp(box.path("stderr.txt"));
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_EQ(slurp(box.path("FONT.FNT.save")), std::string("\7\0\7", 3));
+  EXPECT_EQ(slurp(box.path("stderr.txt")),
+            "pixor: ended by SIGTERM; the changed font is saved in " +
+                fs::canonical(box.path("")).string() + "/FONT.FNT.save\n");
 }
 
 TEST(headless_host_run, holds_no_more_memory_for_a_million_lines_than_for_one) {

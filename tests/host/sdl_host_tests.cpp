@@ -29,6 +29,7 @@
 #include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
+#include "platform/rescue.h"
 #include "platform/timer.h"
 #include "platform/vga.h"
 #include "support/state.h"
@@ -782,6 +783,87 @@ TEST_F(SdlHostTest, closing_asks_only_while_changed_and_only_quit_ends_the_proce
     const std::string what = c.answer != nullptr ? c.answer : "unchanged";
     ASSERT_TRUE(WIFEXITED(status)) << what;
     EXPECT_EQ(WEXITSTATUS(status), c.status) << what;
+  }
+}
+
+const uint8_t RESCUED[] = {9, 8, 7};
+RescueWork changed_work() { return {RESCUED, sizeof RESCUED, "FONT.FNT"}; }
+
+// A window ended from outside while its font has changes: SIGTERM while the
+// host sleeps until the next event (which a signal does not end), and the X
+// server going away. Each time the work goes to FONT.FNT.save and the process
+// ends as the signal would, or with 1 for the display. The child plays the
+// program, polling as it does.
+TEST(SdlHostEnded, from_outside_rescues_the_changed_work_and_ends) {
+  ASSERT_TRUE(start_xvfb()) << "Xvfb did not start";
+  struct Case {
+    const char* what;
+    bool display_lost;
+  };
+  const Case cases[] = {{"SIGTERM while idle", false}, {"the X server ends", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    char dir[] = "/tmp/pixor_sdl_ended_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string display = std::getenv("DISPLAY");
+    pid_t own_server = -1;
+    if (c.display_lost) {
+      own_server = xvfb_start({}, display);
+      ASSERT_GT(own_server, 0);
+    }
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+      close(ready[0]);
+      if (chdir(dir) != 0 || std::freopen("stderr.txt", "w", stderr) == nullptr) _exit(120);
+      setenv("DISPLAY", display.c_str(), 1);
+      setenv("SDL_AUDIODRIVER", "dummy", 1);
+      rescue_set_source(changed_work);
+      sdl_host_open();
+      bios_video_set_mode(VGA_MODE_640X480);
+      if (write(ready[1], "R", 1) != 1) _exit(121);
+      for (;;) bios_kbd_shift_state();
+    }
+    ASSERT_GT(child, 0);
+    close(ready[1]);
+    char got = 0;
+    EXPECT_EQ(read(ready[0], &got, 1), 1);
+    close(ready[0]);
+    usleep(300000);  // idle polls now sleep until an event
+    if (c.display_lost) {
+      xvfb_stop(own_server);
+    } else {
+      kill(child, SIGTERM);
+    }
+    int status = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (waitpid(child, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < end) {
+      usleep(10000);
+    }
+    if (std::chrono::steady_clock::now() >= end) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      ADD_FAILURE() << "still running";
+    }
+    if (c.display_lost) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    }
+    const std::string base = dir;
+    std::ifstream rescue(base + "/FONT.FNT.save", std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(rescue),
+                            std::istreambuf_iterator<char>()};
+    EXPECT_EQ(bytes, std::string("\11\10\7", 3));
+    std::ifstream log(base + "/stderr.txt");
+    const std::string said{std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>()};
+    EXPECT_NE(said.find("the changed font is saved in " + base + "/FONT.FNT.save\n"),
+              std::string::npos)
+        << said;
+    std::remove((base + "/FONT.FNT.save").c_str());
+    std::remove((base + "/stderr.txt").c_str());
+    rmdir(dir);
   }
 }
 

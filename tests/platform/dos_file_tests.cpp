@@ -5,6 +5,7 @@
 // replacement of a saved file (safe_replace.cpp) is tested here, through saves.
 #include "platform/dos_file.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -538,6 +539,62 @@ TEST(dos_alloc, fails_once_the_heap_limit_is_reached) {
   EXPECT_NE(dos_alloc(100000), nullptr) << "reset removes the limit";
   dos_set_heap_limit(-1);
   EXPECT_NE(dos_alloc(1000), nullptr);
+}
+
+// Each way a file can change on the disk after it was looked at changes its
+// identity, the same file looked at again does not, and a missing one has none.
+TEST(dos_file_identity, tells_each_change_of_a_file_on_the_disk) {
+  const TempTree tree;
+  const timespec fixed[2] = {{1000, 0}, {1000, 0}};
+  const auto pin_time = [&] { ASSERT_EQ(utimensat(AT_FDCWD, "font.fnt", fixed, 0), 0); };
+  struct Case {
+    const char* change;
+    std::function<void()> apply;
+    bool same;
+  };
+  const Case cases[] = {
+      {"none", [] {}, true},
+      {"the same bytes, the time kept",
+       [&] {
+         tree.write("font.fnt", "abcd");
+         pin_time();
+       },
+       true},
+      {"a byte more",
+       [&] {
+         tree.write("font.fnt", "abcde");
+         pin_time();
+       },
+       false},
+      {"other bytes, a later time",
+       [&] {
+         tree.write("font.fnt", "wxyz");
+         const timespec later[2] = {{1000, 1}, {1000, 1}};
+         utimensat(AT_FDCWD, "font.fnt", later, 0);
+       },
+       false},
+      {"replaced by another file, size and time kept",
+       [&] {
+         tree.write("other", "abcd");
+         utimensat(AT_FDCWD, "other", fixed, 0);
+         fs::rename(tree.root() / "other", tree.root() / "font.fnt");
+       },
+       false},
+      {"removed", [&] { fs::remove(tree.root() / "font.fnt"); }, false},
+  };
+  for (const Case& c : cases) {
+    tree.write("font.fnt", "abcd");
+    pin_time();
+    const DosFileIdentity before = dos_file_identity("FONT.FNT");
+    ASSERT_TRUE(before.exists);
+    EXPECT_EQ(before.size, 4);
+    EXPECT_EQ(before, dos_file_identity("font.fnt")) << "matched without regard to case";
+    c.apply();
+    EXPECT_EQ(dos_file_identity("Font.Fnt") == before, c.same) << c.change;
+  }
+  EXPECT_FALSE(dos_file_identity("missing").exists);
+  EXPECT_FALSE(dos_file_identity("nodir/font.fnt").exists);
+  EXPECT_EQ(dos_file_identity("missing"), DosFileIdentity{});
 }
 
 }  // namespace

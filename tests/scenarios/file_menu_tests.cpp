@@ -23,6 +23,7 @@
 #include "gfx/text.h"
 #include "host/headless.h"
 #include "input/mouse.h"
+#include "platform/dos_exec.h"
 #include "platform/host.h"
 #include "platform/key_words.h"
 #include "platform/keyboard.h"
@@ -430,12 +431,14 @@ TEST_F(FileMenu, ms_dos_comes_back_to_the_editor_and_the_file_bar) {
   EXPECT_TRUE(text_at(0, 10, "Load  Save  Ms-dos  Quit  Initialize"));
 }
 
-// A host without a shell, as the web page is: each poll that finds the BIOS
-// buffer empty types the next of its keys, and the mode sets are counted.
+// A host without a shell, as the web page is, or one whose shell found no
+// terminal: each poll that finds the BIOS buffer empty types the next of its
+// keys, and the mode sets are counted.
 struct ShelllessHost {
   std::vector<uint16_t> keys;
   size_t next = 0;
   int mode_sets = 0;
+  const char* message = "";
   bool message_seen = false;  // the bar showed the message when Enter was typed
 };
 ShelllessHost shellless;
@@ -443,36 +446,45 @@ ShelllessHost shellless;
 void shellless_poll() {
   if (bios_kbd_available() || shellless.next == shellless.keys.size()) return;
   if (shellless.keys[shellless.next] == key_word(KEY_SCAN_ENTER, 0)) {
-    shellless.message_seen = static_cast<bool>(error_shown("No shell in the browser."));
+    shellless.message_seen = static_cast<bool>(error_shown(shellless.message));
   }
   bios_kbd_push(shellless.keys[shellless.next++]);
 }
 void shellless_mode(uint8_t) { ++shellless.mode_sets; }
-const HostOps shellless_ops = [] {
-  HostOps ops = host_silent;
-  ops.poll = shellless_poll;
-  ops.video_mode = shellless_mode;
-  ops.run_shell = nullptr;
-  return ops;
-}();
+int no_terminal_shell() { return DOS_EXEC_NO_TERMINAL; }
 
-TEST_F(FileMenu, ms_dos_without_a_shell_says_so_in_the_bar_and_keeps_the_screen) {
-  start_with("", pattern_font(15));
-  headless_stop();
-  started_ = false;
-  uint8_t scan = 0;
-  bool shifted = false;
-  ASSERT_TRUE(key_scan_for_char('m', scan, shifted));
-  shellless = ShelllessHost{};
-  shellless.keys = {key_word(scan, 0), key_word(KEY_SCAN_ENTER, 0), key_word(KEY_SCAN_ESC, 0)};
-  host_install(&shellless_ops);
-  EXPECT_EQ(file_menu(), 0);
-  host_install(nullptr);
-  EXPECT_TRUE(shellless.message_seen);
-  EXPECT_EQ(shellless.mode_sets, 0) << "the screen left graphics mode";
-  EXPECT_EQ(current_font(), pattern_font(15));
-  EXPECT_TRUE(editor_area_matches_redraw());
-  EXPECT_TRUE(text_at(0, 10, "Load  Save  Ms-dos  Quit  Initialize"));
+TEST_F(FileMenu, ms_dos_without_a_shell_or_a_terminal_says_so_in_the_bar) {
+  struct Case {
+    int (*run_shell)();
+    const char* message;
+    int mode_sets;  // 0: the screen stays; 2: text mode and back
+  };
+  const Case cases[] = {{nullptr, "No shell in the browser.", 0},
+                        {no_terminal_shell, "No terminal for the shell.", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    start_with("", pattern_font(15));
+    headless_stop();
+    started_ = false;
+    uint8_t scan = 0;
+    bool shifted = false;
+    ASSERT_TRUE(key_scan_for_char('m', scan, shifted));
+    shellless = ShelllessHost{};
+    shellless.keys = {key_word(scan, 0), key_word(KEY_SCAN_ENTER, 0), key_word(KEY_SCAN_ESC, 0)};
+    shellless.message = c.message;
+    HostOps ops = host_silent;
+    ops.poll = shellless_poll;
+    ops.video_mode = shellless_mode;
+    ops.run_shell = c.run_shell;
+    host_install(&ops);
+    EXPECT_EQ(file_menu(), 0);
+    host_install(nullptr);
+    EXPECT_TRUE(shellless.message_seen);
+    EXPECT_EQ(shellless.mode_sets, c.mode_sets);
+    EXPECT_EQ(current_font(), pattern_font(15));
+    EXPECT_TRUE(editor_area_matches_redraw());
+    EXPECT_TRUE(text_at(0, 10, "Load  Save  Ms-dos  Quit  Initialize"));
+  }
 }
 
 }  // namespace
