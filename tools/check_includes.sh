@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Checks that every include in src/ runs down the stack of folders: a folder
 # includes only itself and the folders before it in STACK. pixorfont stands
-# apart: it includes only itself, and nothing includes it.
+# apart: it includes only itself and the font formats, and nothing includes it
+# but formats/glyph_set.h, which brings the glyph set to the formats.
 # Usage: tools/check_includes.sh   (from anywhere; exits 1 on the first report)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-STACK=(platform gfx input ui font editor app host web)
+STACK=(formats platform gfx input ui font editor app host web)
 
 rank() {
   local i
@@ -25,6 +26,8 @@ while IFS= read -r file; do
     [ "$to" = "$target" ] && continue  # a file beside it, without a folder
     if [ "$folder" = pixorfont ] || [ "$to" = pixorfont ]; then
       [ "$folder" = "$to" ] && continue
+      [ "$folder" = pixorfont ] && [ "$to" = formats ] && continue
+      [ "$file" = src/formats/glyph_set.h ] && [ "$target" = pixorfont/glyphs.h ] && continue
       echo "$file:$line: includes $target (pixorfont shares nothing with the program)"
       status=1
       continue

@@ -17,6 +17,7 @@
 #include "pixorfont/glyphs.h"
 #include "pixorfont/psf.h"
 #include "pixorfont/raw.h"
+#include "pixorfont/sfnt_export.h"
 #include "pixorfont/sheet.h"
 #include "pixorfont/text_forms.h"
 
@@ -43,6 +44,8 @@ const char* const USAGE =
     "         [--scale N] [--lsb]         16 x 6 cells, code 0x20 top left), c (a C header), "
     "text,\n"
     "         [--load-address HEX]        atari (an Atari 8-bit font) or c64 (a Commodore 64 set)\n"
+    "         [--baseline N] [--name NAME]  ttf (TrueType), woff2 (TrueType for the web) or otb\n"
+    "                                     (OpenType bitmap, 8 px)\n"
     "  render IN.fnt TEXT OUT.png         set TEXT in the font (\\n starts a new line)\n"
     "         [--scale N]\n"
     "  show IN.fnt CHAR                   draw one glyph in the terminal (CHAR or a code like "
@@ -55,6 +58,8 @@ const char* const USAGE =
     "  --set N      the Commodore 64 set to import: 1 upper case and graphics, 2 lower and\n"
     "               upper case (the default)\n"
     "  --load-address HEX  put a load address in front of a c64 export\n"
+    "  --baseline N the rows above the baseline in ttf, woff2 and otb fonts (default 7)\n"
+    "  --name NAME  the family name of a ttf, woff2 or otb font (default the file's stem)\n"
     "  --help       show this help\n"
     "\n"
     "Only the glyphs of the characters 0x21 to 0x7E go into a Pixor font; fonts whose glyphs are\n"
@@ -68,6 +73,7 @@ struct Options {
   int first = -1;
   int set = 0;  // 0: not given
   long load_address = C64_NO_LOAD_ADDRESS;
+  SfntExportOptions sfnt;
   bool lsb = false;
   bool force = false;
   bool help = false;
@@ -135,6 +141,14 @@ std::string parse(int argc, char** argv, Options& o) {
       const char* v = value();
       if (v == nullptr || !parse_address(v, o.load_address))
         return "--load-address takes a hex address, 0 to FFFF";
+    } else if (a == "--baseline") {
+      const char* v = value();
+      if (v == nullptr || !parse_number(v, 0, 8, o.sfnt.baseline_rows))
+        return "--baseline takes the rows above the baseline, 0 to 8";
+    } else if (a == "--name") {
+      const char* v = value();
+      if (v == nullptr || !*v) return "--name needs a name";
+      o.sfnt.name = v;
     } else if (a.size() > 1 && a[0] == '-' && a != "-") {
       return "unknown option " + a;
     } else {
@@ -246,16 +260,20 @@ std::string identifier(const std::string& path) {
 int run_export(const Options& o) {
   if (o.words.size() != 3) return usage_error("export takes IN.fnt and OUT");
   if (o.format.empty())
-    return usage_error("export needs --format psf2, bdf, raw1024, png, c, text, atari or c64");
+    return usage_error(
+        "export needs --format psf2, bdf, raw1024, png, c, text, atari, c64, ttf, woff2 or otb");
   const std::string& in = o.words[1];
   const std::string& out = o.words[2];
   std::vector<uint8_t> bytes;
   GlyphSet glyphs;
   const std::string& f = o.format;
   if (f != "psf2" && f != "bdf" && f != "raw1024" && f != "png" && f != "c" && f != "text" &&
-      f != "atari" && f != "c64") {
-    return usage_error("unknown format '" + f + "' (psf2, bdf, raw1024, png, c, text, atari, c64)");
+      f != "atari" && f != "c64" && !sfnt_export_format(f)) {
+    return usage_error("unknown format '" + f +
+                       "' (psf2, bdf, raw1024, png, c, text, atari, c64, ttf, woff2, otb)");
   }
+  if ((o.sfnt.baseline_rows >= 0 || !o.sfnt.name.empty()) && !sfnt_export_format(f))
+    return usage_error("--baseline and --name go with --format ttf, woff2 and otb");
   if (o.scale != 0 && f != "png") return usage_error("--scale goes with --format png");
   if (o.lsb && f != "raw1024" && f != "c")
     return usage_error("--lsb goes with --format raw1024 and c");
@@ -265,7 +283,10 @@ int run_export(const Options& o) {
   Problem p = read_font(in, glyphs);
   if (!p.empty()) return file_error(in, p);
   if (o.lsb) glyphs_mirror(glyphs);
-  if (f == "psf2")
+  std::string why;
+  if (sfnt_export_format(f))
+    why = sfnt_export(f, glyphs, o.sfnt, base_name(in), bytes);
+  else if (f == "psf2")
     bytes = psf2_write(glyphs);
   else if (f == "bdf")
     bytes = bdf_write(glyphs, base_name(in));
@@ -281,6 +302,7 @@ int run_export(const Options& o) {
     bytes = c64_write(glyphs, o.load_address);
   else
     bytes = text_write(glyphs);
+  if (!why.empty()) return usage_error(why);
   if (bytes.empty()) return file_error(out, "could not be encoded");
   p = file_write_new(out, bytes, o.force);
   if (!p.empty()) return file_error(out, p);

@@ -1,0 +1,21 @@
+// The TrueType, WOFF2 and OpenType bitmap exports: their options from the
+// command line and the environment, and the fonts' bytes.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "pixorfont/glyphs.h"
+
+bool sfnt_export_format(const std::string& format);
+
+struct SfntExportOptions {
+  std::string name;        // the family; the font file's stem when empty
+  int baseline_rows = -1;  // rows above the baseline; 7 when negative
+};
+
+// The font as `format` in out (empty when it could not be encoded), named
+// after `stem` unless the options name it, dated by SOURCE_DATE_EPOCH when it
+// is set. Returns the fault of an option as a usage error, or "".
+std::string sfnt_export(const std::string& format, const GlyphSet& glyphs,
+                        const SfntExportOptions& options, const std::string& stem,
+                        std::vector<uint8_t>& out);
