@@ -10,8 +10,10 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pixorfont/pixorfont_run.h"
@@ -165,6 +167,215 @@ TEST_F(SfntFontsTest, freetype_draws_every_glyph_as_its_pixels) {
     const std::string baseline = "--baseline " + std::to_string(f.baseline);
     expect_drawn_as_pixels(f.font, export_as(f.font, "ttf", baseline),
                            export_as(f.font, "otb", baseline), f.baseline);
+  }
+}
+
+// A font of blank glyphs but for the pictures given, each a code and its
+// rows ("#" ink).
+Bytes font_of(const std::vector<std::pair<int, std::vector<std::string>>>& glyphs) {
+  Bytes font(752, 0);
+  for (const auto& [code, rows] : glyphs) {
+    for (size_t r = 0; r < rows.size(); ++r) {
+      for (size_t c = 0; c < rows[r].size(); ++c) {
+        if (rows[r][c] == '#') font[size_t(code - FIRST) * 8 + r] |= uint8_t(0x80 >> c);
+      }
+    }
+  }
+  return font;
+}
+
+TEST_F(SfntFontsTest, outlines_are_one_contour_per_boundary_with_points_only_at_corners) {
+  const struct {
+    int code;
+    std::vector<std::string> rows;
+    std::vector<int> points;  // of each contour, outer ones positive, holes negative
+  } cases[] = {
+      {'a', {"#"}, {4}},
+      {'b', {"########"}, {4}},
+      {'c', {"##", "##"}, {4}},
+      {'d', {"#", "##"}, {6}},
+      {'e', {"###", "#.#", "###"}, {4, -4}},
+      {'f', {"#.", ".#"}, {4, 4}},
+      {'g', {".#", "#."}, {4, 4}},
+      {'h', {"###", "#.#", "###", "#.#", "###"}, {4, -4, -4}},
+      {'i', {"##.", "#.#", ".##"}, {6, 6}},
+      {'j', {".#.", "#.#", ".#."}, {4, 4, 4, 4}},
+      {'k', {"#.#.#.#.", ".#.#.#.#"}, {4, 4, 4, 4, 4, 4, 4, 4}},
+      {'l', {"#####", "#...#", "#.#.#", "#...#", "#####"}, {4, -4, 4}},
+  };
+  std::vector<std::pair<int, std::vector<std::string>>> glyphs;
+  for (const auto& c : cases) glyphs.push_back({c.code, c.rows});
+  const Bytes ttf = export_as(font_of(glyphs), "ttf");
+  FT_Face face = open_face(ttf);
+  ASSERT_NE(face, nullptr);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(1, char(c.code)));
+    ASSERT_EQ(FT_Load_Char(face, FT_ULong(c.code), FT_LOAD_NO_SCALE), 0);
+    const FT_Outline& o = face->glyph->outline;
+    std::vector<int> points;
+    int first = 0, left = 1 << 30;
+    for (int k = 0; k < o.n_contours; ++k) {
+      const int last = o.contours[k], n = last - first + 1;
+      long twice_area = 0;
+      for (int i = first; i <= last; ++i) {
+        const FT_Vector& p = o.points[i];
+        const FT_Vector& q = o.points[i == last ? first : i + 1];
+        const FT_Vector& r = o.points[i == first ? last : i - 1];
+        EXPECT_TRUE(FT_CURVE_TAG(o.tags[i]) == FT_CURVE_TAG_ON);
+        EXPECT_TRUE(p.x % UNITS_PER_PIXEL == 0 && p.y % UNITS_PER_PIXEL == 0);
+        // A corner: the edges before and after run one across, one along.
+        EXPECT_TRUE((r.x == p.x) != (p.x == q.x)) << "point " << i << " is no corner";
+        twice_area += p.x * q.y - q.x * p.y;
+        if (p.x < left) left = int(p.x);
+      }
+      // TrueType fills the right of each contour: clockwise around the ink.
+      points.push_back(twice_area < 0 ? n : -n);
+      first = last + 1;
+    }
+    EXPECT_EQ(points, c.points);
+    EXPECT_EQ(face->glyph->metrics.horiBearingX, left);
+    EXPECT_EQ(face->glyph->metrics.horiAdvance, 8 * UNITS_PER_PIXEL);
+  }
+  FT_Done_Face(face);
+}
+
+// The field of a table of the font: its bytes at offset in the table tagged tag.
+uint64_t table_field(const Bytes& font, const char* tag, size_t offset, int bytes) {
+  const int tables = font[4] << 8 | font[5];
+  for (int t = 0; t < tables; ++t) {
+    const uint8_t* entry = &font[12 + 16 * size_t(t)];
+    if (std::string(entry, entry + 4) != tag) continue;
+    const size_t at = size_t(entry[8]) << 24 | entry[9] << 16 | entry[10] << 8 | entry[11];
+    uint64_t v = 0;
+    for (int i = 0; i < bytes; ++i) v = v << 8 | font[at + offset + size_t(i)];
+    return v;
+  }
+  ADD_FAILURE() << "no table " << tag;
+  return 0;
+}
+
+std::string command_output(const std::string& command) {
+  std::string text;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return "popen failed";
+  char buffer[512];
+  while (fgets(buffer, sizeof buffer, pipe)) text += buffer;
+  const int status = pclose(pipe);
+  return text + (status == 0 ? "" : "exit " + std::to_string(status));
+}
+
+TEST_F(SfntFontsTest, the_sanitizer_passes_the_fonts_and_fontconfig_takes_them_as_monospaced) {
+  const Bytes font = random_font(9);
+  for (const char* format : {"ttf", "woff2"}) {
+    SCOPED_TRACE(format);
+    export_as(font, format);
+    EXPECT_EQ(command_output("ots-sanitize " + path(std::string("font.") + format) + " 2>&1"),
+              "File sanitized successfully!\n");
+  }
+  EXPECT_EQ(err_, "") << "the WOFF2 encoder keeps its report to itself";
+  for (const char* format : {"ttf", "otb"}) {
+    SCOPED_TRACE(format);
+    export_as(font, format, "--name 'Dot Matrix 8'");
+    EXPECT_EQ(command_output("fc-scan --format '%{family}|%{style}|%{spacing}|%{scalable}\\n' " +
+                             path(std::string("font.") + format)),
+              std::string("Dot Matrix 8|Regular|100|") +
+                  (format == std::string("ttf") ? "True" : "False") + "\n");
+  }
+}
+
+TEST_F(SfntFontsTest, fonts_repeat_byte_for_byte_dated_by_source_date_epoch) {
+  constexpr uint64_t SECONDS_1904_TO_1970 = 2082844800;
+  const Bytes font = random_font(11);
+  for (const char* format : {"ttf", "woff2", "otb"}) {
+    SCOPED_TRACE(format);
+    EXPECT_EQ(export_as(font, format), export_as(font, format));
+  }
+  const struct {
+    const char* environment;
+    uint64_t unix_seconds;
+  } dates[] = {{"unset SOURCE_DATE_EPOCH;", 946684800},
+               {"export SOURCE_DATE_EPOCH=1700000000;", 1700000000}};
+  for (const auto& d : dates) {
+    SCOPED_TRACE(d.environment);
+    write_bytes(path("font.fnt"), font);
+    for (const char* format : {"ttf", "otb"}) {
+      const std::string out = path(std::string("dated.") + format);
+      ASSERT_EQ(run("export " + path("font.fnt") + " " + out + " --force --format " + format,
+                    d.environment),
+                0)
+          << err_;
+      const Bytes bytes = read_bytes(out);
+      EXPECT_EQ(table_field(bytes, "head", 20, 8), d.unix_seconds + SECONDS_1904_TO_1970);
+      EXPECT_EQ(table_field(bytes, "head", 28, 8), d.unix_seconds + SECONDS_1904_TO_1970);
+    }
+  }
+}
+
+TEST_F(SfntFontsTest, name_and_baseline_set_the_family_and_the_line) {
+  const Bytes font = random_font(12);
+  write_bytes(path("Pixel Sans.v2.fnt"), font);
+  ASSERT_EQ(run("export '" + path("Pixel Sans.v2.fnt") + "' " + path("a.ttf") + " --format ttf"), 0)
+      << err_;
+  const struct {
+    std::string file, family, postscript;
+    int ascender;
+  } cases[] = {
+      {"a.ttf", "Pixel Sans", "PixelSans-Regular", 7},
+      {"b.ttf", "Other", "Other-Regular", 5},
+      {"c.otb", "Other", "Other-Regular", 8},
+  };
+  write_bytes(path("font.fnt"), font);
+  ASSERT_EQ(run("export " + path("font.fnt") + " " + path("b.ttf") +
+                " --format ttf --name Other --baseline 5"),
+            0)
+      << err_;
+  ASSERT_EQ(run("export " + path("font.fnt") + " " + path("c.otb") +
+                " --format otb --name Other --baseline 8"),
+            0)
+      << err_;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const Bytes bytes = read_bytes(path(c.file));
+    FT_Face face = open_face(bytes);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(std::string(face->family_name), c.family);
+    EXPECT_EQ(std::string(face->style_name), "Regular");
+    EXPECT_EQ(std::string(FT_Get_Postscript_Name(face)), c.postscript);
+    // The line at 8 px, in 26.6 fixed point: the strike has no other size.
+    ASSERT_EQ(FT_Set_Pixel_Sizes(face, 0, 8), 0);
+    EXPECT_EQ(face->size->metrics.ascender, c.ascender * 64);
+    EXPECT_EQ(face->size->metrics.descender, -(8 - c.ascender) * 64);
+    EXPECT_EQ(face->size->metrics.height, 8 * 64);
+    FT_Done_Face(face);
+  }
+}
+
+TEST_F(SfntFontsTest, names_baselines_and_dates_that_do_not_fit_are_usage_errors) {
+  write_bytes(path("font.fnt"), random_font(13));
+  const std::string export_ttf =
+      "export " + path("font.fnt") + " " + path("o.ttf") + " --format ttf ";
+  const struct {
+    std::string args, environment, message;
+  } cases[] = {
+      {export_ttf + "--baseline 9", "", "--baseline takes the rows above the baseline, 0 to 8"},
+      {export_ttf + "--baseline x", "", "--baseline takes"},
+      {export_ttf + "--name ''", "", "--name needs a name"},
+      {export_ttf + "--name \"$(printf 'caf\\303\\251')\"", "",
+       "the name must be printable ASCII characters"},
+      {export_ttf + "--name " + std::string(64, 'n'), "",
+       "the name must be 1 to 63 characters long"},
+      {"export " + path("font.fnt") + " " + path("o.psf") + " --format psf2 --name X", "",
+       "--baseline and --name go with --format ttf, woff2 and otb"},
+      {export_ttf, "export SOURCE_DATE_EPOCH=yesterday;",
+       "SOURCE_DATE_EPOCH is not a whole number of seconds"},
+      {export_ttf, "export SOURCE_DATE_EPOCH=99999999999999999999;",
+       "SOURCE_DATE_EPOCH is not a whole number of seconds"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    EXPECT_EQ(run(c.args, c.environment), 2);
+    EXPECT_NE(err_.find(c.message), std::string::npos) << err_;
+    EXPECT_FALSE(have_file(path("o.ttf")));
   }
 }
 
