@@ -202,6 +202,8 @@ TEST_F(SfntFontsTest, outlines_are_one_contour_per_boundary_with_points_only_at_
       {'j', {".#.", "#.#", ".#."}, {4, 4, 4, 4}},
       {'k', {"#.#.#.#.", ".#.#.#.#"}, {4, 4, 4, 4, 4, 4, 4, 4}},
       {'l', {"#####", "#...#", "#.#.#", "#...#", "#####"}, {4, -4, 4}},
+      // A ring broken at a corner: one contour, which meets itself there.
+      {'m', {"###", "#.#", "##."}, {10}},
   };
   std::vector<std::pair<int, std::vector<std::string>>> glyphs;
   for (const auto& c : cases) glyphs.push_back({c.code, c.rows});
