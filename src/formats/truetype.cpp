@@ -9,9 +9,8 @@
 namespace {
 
 constexpr int TTF_TABLES = 10;
-constexpr int GRID = SFNT_CELL_PIXELS + 1;  // vertices per side of the cell
-// An 8 x 8 glyph has at most 4 edges per pixel, so no more corners than that.
-constexpr int MAX_EDGES = 4 * SFNT_CELL_PIXELS * SFNT_CELL_PIXELS;
+constexpr int GRID = SFNT_CELL_PIXELS + 1;       // vertices per side of the cell
+constexpr int MAX_EDGES = int(TTF_MAX_CORNERS);  // a corner starts at most one edge each
 
 // Edge directions, clockwise from north, as bits of a vertex's outgoing edges.
 enum Direction { NORTH, EAST, SOUTH, WEST };

@@ -63,6 +63,14 @@ Bytes random_font(unsigned seed) {
   return font;
 }
 
+// Every glyph a checkerboard: 32 pixels meeting only at corners, the most
+// contours a glyph can have.
+Bytes checkerboard_font() {
+  Bytes font(752);
+  for (size_t i = 0; i < font.size(); ++i) font[i] = i % 2 ? 0x55 : 0xAA;
+  return font;
+}
+
 bool have_file(const std::string& file) {
   struct stat st;
   return stat(file.c_str(), &st) == 0;
@@ -160,6 +168,7 @@ TEST_F(SfntFontsTest, freetype_draws_every_glyph_as_its_pixels) {
       {"cp850-8x8", read_bytes(path("cp850.fnt")), 7},
       {"random", random_font(5), 7},
       {"random, baseline 5", random_font(6), 5},
+      {"checkerboard", checkerboard_font(), 7},
   };
   for (const auto& f : fonts) {
     SCOPED_TRACE(f.name);
@@ -268,11 +277,13 @@ std::string command_output(const std::string& command) {
 
 TEST_F(SfntFontsTest, the_sanitizer_passes_the_fonts_and_fontconfig_takes_them_as_monospaced) {
   const Bytes font = random_font(9);
-  for (const char* format : {"ttf", "woff2"}) {
-    SCOPED_TRACE(format);
-    export_as(font, format);
-    EXPECT_EQ(command_output("ots-sanitize " + path(std::string("font.") + format) + " 2>&1"),
-              "File sanitized successfully!\n");
+  for (const Bytes& glyphs : {font, checkerboard_font()}) {
+    for (const char* format : {"ttf", "woff2"}) {
+      SCOPED_TRACE(format);
+      export_as(glyphs, format);
+      EXPECT_EQ(command_output("ots-sanitize " + path(std::string("font.") + format) + " 2>&1"),
+                "File sanitized successfully!\n");
+    }
   }
   EXPECT_EQ(err_, "") << "the WOFF2 encoder keeps its report to itself";
   for (const char* format : {"ttf", "otb"}) {
