@@ -265,6 +265,30 @@ uint64_t table_field(const Bytes& font, const char* tag, size_t offset, int byte
   return 0;
 }
 
+// The sum of the bytes as big-endian 32-bit words, zeros padding the last.
+uint32_t checksum(const uint8_t* p, size_t size) {
+  uint32_t sum = 0;
+  for (size_t i = 0; i < size; ++i) sum += uint32_t(p[i]) << (8 * (3 - i % 4));
+  return sum;
+}
+
+// Each table's checksum in the directory is its own (head's counted without
+// its adjustment), and the whole font sums to the magic number.
+void expect_checksums(const Bytes& font) {
+  const int tables = font[4] << 8 | font[5];
+  for (int t = 0; t < tables; ++t) {
+    const uint8_t* entry = &font[12 + 16 * size_t(t)];
+    const std::string tag(entry, entry + 4);
+    const auto field = [&](int at) {
+      return uint32_t(entry[at]) << 24 | entry[at + 1] << 16 | entry[at + 2] << 8 | entry[at + 3];
+    };
+    uint32_t sum = checksum(&font[field(8)], field(12));
+    if (tag == "head") sum -= uint32_t(table_field(font, "head", 8, 4));
+    EXPECT_EQ(sum, field(4)) << tag;
+  }
+  EXPECT_EQ(checksum(font.data(), font.size()), 0xB1B0AFBAu);
+}
+
 std::string command_output(const std::string& command) {
   std::string text;
   FILE* pipe = popen(command.c_str(), "r");
@@ -296,12 +320,14 @@ TEST_F(SfntFontsTest, the_sanitizer_passes_the_fonts_and_fontconfig_takes_them_a
   }
 }
 
-TEST_F(SfntFontsTest, fonts_repeat_byte_for_byte_dated_by_source_date_epoch) {
+TEST_F(SfntFontsTest, fonts_repeat_byte_for_byte_with_checksums_dated_by_source_date_epoch) {
   constexpr uint64_t SECONDS_1904_TO_1970 = 2082844800;
   const Bytes font = random_font(11);
   for (const char* format : {"ttf", "woff2", "otb"}) {
     SCOPED_TRACE(format);
-    EXPECT_EQ(export_as(font, format), export_as(font, format));
+    const Bytes bytes = export_as(font, format);
+    EXPECT_EQ(export_as(font, format), bytes);
+    if (format != std::string("woff2")) expect_checksums(bytes);
   }
   const struct {
     const char* environment;
