@@ -276,6 +276,8 @@ int run_export(const Options& o) {
   }
   if ((o.sfnt.baseline_rows >= 0 || !o.sfnt.name.empty()) && !sfnt_export_format(f))
     return usage_error("--baseline and --name go with --format ttf, woff2 and otb");
+  if (sfnt_export_format(f) && !sfnt_export_usage(o.sfnt).empty())
+    return usage_error(sfnt_export_usage(o.sfnt));
   if (o.scale != 0 && f != "png") return usage_error("--scale goes with --format png");
   if (o.lsb && f != "raw1024" && f != "c")
     return usage_error("--lsb goes with --format raw1024 and c");
@@ -285,9 +287,8 @@ int run_export(const Options& o) {
   Problem p = read_font(in, glyphs);
   if (!p.empty()) return file_error(in, p);
   if (o.lsb) glyphs_mirror(glyphs);
-  std::string why;
   if (sfnt_export_format(f))
-    why = sfnt_export(f, glyphs, o.sfnt, base_name(in), bytes);
+    p = sfnt_export(f, glyphs, o.sfnt, base_name(in), bytes);
   else if (f == "psf2")
     bytes = psf2_write(glyphs);
   else if (f == "bdf")
@@ -304,7 +305,7 @@ int run_export(const Options& o) {
     bytes = c64_write(glyphs, o.load_address);
   else
     bytes = text_write(glyphs);
-  if (!why.empty()) return usage_error(why);
+  if (!p.empty()) return file_error(out, p);
   if (bytes.empty()) return file_error(out, "could not be encoded");
   p = file_write_new(out, bytes, o.force);
   if (!p.empty()) return file_error(out, p);

@@ -70,23 +70,37 @@ size_t woff2_quietly(const Woff2Encoder& encoder, const std::vector<uint8_t>& tt
   return size;
 }
 
+// The writers' options from pixorfont's, their family held in name. An error
+// text for the usage, or "".
+std::string make_options(const SfntExportOptions& o, const std::string& stem, SfntOptions& options,
+                         std::string& name) {
+  name = o.name.empty() ? name_from_stem(stem) : o.name;
+  options.name = name;
+  options.baseline_rows = o.baseline_rows < 0 ? DEFAULT_BASELINE_ROWS : o.baseline_rows;
+  if (!date_from_environment(options.date_unix))
+    return "SOURCE_DATE_EPOCH is not a whole number of seconds";
+  const char* why = sfnt_check_options(options);
+  return why != nullptr ? why : "";
+}
+
 }  // namespace
 
 bool sfnt_export_format(const std::string& format) {
   return format == "ttf" || format == "woff2" || format == "otb";
 }
 
-std::string sfnt_export(const std::string& format, const GlyphSet& glyphs,
-                        const SfntExportOptions& o, const std::string& stem,
-                        std::vector<uint8_t>& out) {
-  out.clear();
-  const std::string name = o.name.empty() ? name_from_stem(stem) : o.name;
+std::string sfnt_export_usage(const SfntExportOptions& o) {
   SfntOptions options;
-  options.name = name;
-  options.baseline_rows = o.baseline_rows < 0 ? DEFAULT_BASELINE_ROWS : o.baseline_rows;
-  if (!date_from_environment(options.date_unix))
-    return "SOURCE_DATE_EPOCH is not a whole number of seconds";
-  if (const char* why = sfnt_check_options(options)) return why;
+  std::string name;
+  return make_options(o, "", options, name);
+}
+
+Problem sfnt_export(const std::string& format, const GlyphSet& glyphs, const SfntExportOptions& o,
+                    const std::string& stem, std::vector<uint8_t>& out) {
+  out.clear();
+  SfntOptions options;
+  std::string name;
+  if (!make_options(o, stem, options, name).empty()) return {};  // refused as usage before
   if (format == "otb") {
     out.resize(OTB_MAX_BYTES);
     out.resize(otb_write(glyphs, options, out.data(), out.size()));

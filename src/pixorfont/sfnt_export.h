@@ -13,9 +13,11 @@ struct SfntExportOptions {
   int baseline_rows = -1;  // rows above the baseline; 7 when negative
 };
 
+// The fault of an option (or of SOURCE_DATE_EPOCH) as a usage error, or "".
+std::string sfnt_export_usage(const SfntExportOptions& options);
 // The font as `format` in out (empty when it could not be encoded), named
 // after `stem` unless the options name it, dated by SOURCE_DATE_EPOCH when it
-// is set. Returns the fault of an option as a usage error, or "".
-std::string sfnt_export(const std::string& format, const GlyphSet& glyphs,
-                        const SfntExportOptions& options, const std::string& stem,
-                        std::vector<uint8_t>& out);
+// is set; a problem when a library it needs is missing.
+Problem sfnt_export(const std::string& format, const GlyphSet& glyphs,
+                    const SfntExportOptions& options, const std::string& stem,
+                    std::vector<uint8_t>& out);
