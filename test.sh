@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 source tools/setup.sh
 pixor_install_packages "${PIXOR_PACKAGES[@]}" xvfb xauth xdotool xterm man-db dpkg-dev acl attr \
-  emscripten chromium
+  emscripten chromium opentype-sanitizer fontconfig
 dir=build/test
 opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 if [ "${1:-}" = "--sanitize" ]; then

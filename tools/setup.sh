@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PIXOR_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev libx11-dev libpng-dev zlib1g-dev xfonts-base
-                libacl1-dev libattr1-dev libgtest-dev libbenchmark-dev)
+                libacl1-dev libattr1-dev libwoff-dev libfreetype-dev libgtest-dev libbenchmark-dev)
 
 # How long apt-get waits for another process (an upgrade in the background,
 # another build) to let go of apt's locks before it gives up.

@@ -20,6 +20,7 @@
 #include "formats/raw.h"
 #include "formats/text_forms.h"
 #include "pixorfont/files.h"
+#include "pixorfont/sfnt_export.h"
 #include "pixorfont/sheet.h"
 
 namespace {
@@ -45,7 +46,9 @@ const char* const USAGE =
     "         [--load-address HEX]        (.png, a sheet of 16 x 6 cells, code 0x20 top left),\n"
     "                                     c (.h, .c), text (.txt), pixor (.fnt), or by --format\n"
     "                                     only: raw1024, atari (an Atari 8-bit font) or c64 (a\n"
-    "                                     Commodore 64 set); a name ending .gz is compressed\n"
+    "                                     Commodore 64 set); a name ending .gz is compressed;\n"
+    "         [--baseline N]              ttf (.ttf, TrueType), woff2 (.woff2, TrueType for the\n"
+    "         [--name NAME]               web) or otb (.otb, OpenType bitmap, 8 px)\n"
     "  render IN TEXT OUT.png             set TEXT in the font (\\n starts a new line)\n"
     "         [--scale N]\n"
     "  show IN CHAR                       draw one glyph in the terminal (CHAR or a code like "
@@ -61,6 +64,10 @@ const char* const USAGE =
     "               upper case (the default)\n"
     "  --load-address HEX  put a load address (0x, $ or nothing, then 1 to 4 hex digits) in\n"
     "               front of a c64 export\n"
+    "  --baseline N the rows above the baseline in ttf, woff2 and otb fonts, 0 to 8\n"
+    "               (default 7)\n"
+    "  --name NAME  the family name of a ttf, woff2 or otb font, printable ASCII (default\n"
+    "               the font file's name up to its first dot)\n"
     "  --help       show this help\n"
     "\n"
     "Only the glyphs of the characters 0x21 to 0x7E go into a Pixor font; fonts whose glyphs are\n"
@@ -78,6 +85,7 @@ struct Options {
   bool lsb = false;
   bool force = false;
   bool help = false;
+  SfntExportOptions sfnt;
 };
 
 int usage_error(const std::string& why) {
@@ -128,6 +136,14 @@ std::string parse(int argc, char** argv, Options& o) {
       const char* v = value();
       if (v == nullptr || !c64_parse_load_address(v, o.load_address))
         return "--load-address takes a hex address, 0 to FFFF";
+    } else if (a == "--baseline") {
+      const char* v = value();
+      if (v == nullptr || !parse_number(v, 0, 8, o.sfnt.baseline_rows))
+        return "--baseline takes the rows above the baseline, 0 to 8";
+    } else if (a == "--name") {
+      const char* v = value();
+      if (v == nullptr || !*v) return "--name needs a name";
+      o.sfnt.name = v;
     } else if (a.size() > 1 && a[0] == '-' && a != "-") {
       return "unknown option " + a;
     } else {
@@ -170,8 +186,8 @@ struct Format {
   Detect detect;           // nullptr: an input is read as it only by --format
   bool import_by_name;     // import --format takes it
   Read read;               // nullptr: pixorfont does not read it
-  Write write;             // nullptr: not written (yet, where the row says not_built)
-  bool not_built;          // a format whose writer this build does not have
+  Write write;             // nullptr: not written, unless by sfnt_export
+  bool sfnt;               // an OpenType font, written by sfnt_export
 };
 
 const Format FORMATS[] = {
@@ -254,7 +270,7 @@ const Format FORMATS[] = {
        return written([&](uint8_t* out, size_t cap) { return atari_write(g, out, cap); });
      },
      false},
-    // Outline and bitmap OpenType fonts: their writers join the format library.
+    // Outline and bitmap OpenType fonts, whose export may need a library.
     {"ttf", "", ".ttf", nullptr, false, nullptr, nullptr, true},
     {"woff2", "", ".woff2", nullptr, false, nullptr, nullptr, true},
     {"otb", "", ".otb", nullptr, false, nullptr, nullptr, true},
@@ -271,7 +287,7 @@ const Format* format_named(const std::string& name) {
 std::string export_choices() {
   std::string names, extensions;
   for (const Format& f : FORMATS) {
-    if (f.write == nullptr && !f.not_built) continue;
+    if (f.write == nullptr && !f.sfnt) continue;
     names += std::string(names.empty() ? "" : ", ") + (f.also[0] != '\0' ? f.also : f.name);
     std::string e = f.extensions;
     for (size_t at = 0; !e.empty();) {
@@ -392,16 +408,18 @@ int run_export(const Options& o) {
   const std::string& in = o.words[1];
   const std::string& out = o.words[2];
   const Format* format = o.format.empty() ? format_of_output(out) : format_named(o.format);
-  if (format == nullptr || (format->write == nullptr && !format->not_built)) {
+  if (format == nullptr || (format->write == nullptr && !format->sfnt)) {
     if (o.format.empty()) {
       return usage_error("export needs --format to write '" + out +
                          "' (the extension names none): " + export_choices());
     }
     return usage_error("unknown format '" + o.format + "': " + export_choices());
   }
-  if (format->not_built)
-    return usage_error(std::string("this pixorfont cannot write ") + format->name + " yet");
   const std::string f = format->name;
+  if ((o.sfnt.baseline_rows >= 0 || !o.sfnt.name.empty()) && !format->sfnt)
+    return usage_error("--baseline and --name go with --format ttf, woff2 and otb");
+  if (format->sfnt && !sfnt_export_usage(o.sfnt).empty())
+    return usage_error(sfnt_export_usage(o.sfnt));
   if (o.scale != 0 && f != "png") return usage_error("--scale goes with --format png");
   if (o.lsb && f != "raw" && f != "c") return usage_error("--lsb goes with --format raw1024 and c");
   if (o.load_address != C64_NO_LOAD_ADDRESS && f != "c64")
@@ -412,7 +430,13 @@ int run_export(const Options& o) {
   Problem p = read_font(in, glyphs, pixor);
   if (!p.empty()) return file_error(in, p);
   if (o.lsb) glyphs_mirror(glyphs);
-  const Bytes bytes = format->write(glyphs, o, in);
+  Bytes bytes;
+  if (format->sfnt) {
+    p = sfnt_export(f, glyphs, o.sfnt, stem(in), bytes);
+    if (!p.empty()) return file_error(out, p);
+  } else {
+    bytes = format->write(glyphs, o, in);
+  }
   if (bytes.empty()) return file_error(out, "could not be encoded");
   p = file_write_new(out, bytes, o.force);
   if (!p.empty()) return file_error(out, p);

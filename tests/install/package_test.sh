@@ -15,6 +15,7 @@ deb="$(ls "$work"/out/*.deb)"
 info="$(dpkg-deb --info "$deb")"
 grep -q "Package: pixor" <<<"$info"
 grep -q "Depends:.*libsdl2" <<<"$info"
+grep -q "Depends:.*libwoff1" <<<"$info"  # loaded at run time, so named by hand
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
 
@@ -48,4 +49,7 @@ PIXOR_SCRIPT=session.txt "$root/usr/bin/pixor"
 cmp SAVED.FNT "$root/usr/share/doc/pixor/examples/pixor-default.fnt"
 shown="$("$root/usr/bin/pixorfont" show SAVED.FNT A)"
 grep -q "0x41 'A'" <<<"$shown"
+# The installed pixorfont finds the WOFF2 encoder it loads at run time.
+"$root/usr/bin/pixorfont" export SAVED.FNT saved.woff2 --format woff2
+[ "$(head -c 4 saved.woff2)" = wOF2 ]
 echo "package ok: $(basename "$deb")"

@@ -29,15 +29,20 @@ TEST_F(OutputsTest, the_format_follows_from_the_outputs_extension) {
     const char* out;
     std::string head;  // the output's first bytes
   } cases[] = {
-      {"o.psf", "\x72\xB5\x4A\x86"}, {"o.psfu", "\x72\xB5\x4A\x86"}, {"o.psf.gz", "\x1F\x8B"},
-      {"o.bdf", "STARTFONT 2.1\n"},  {"o.png", "\x89PNG"},           {"o.h", "/* 8 x 8 font"},
-      {"o.c", "/* 8 x 8 font"},      {"o.txt", "0x21 '!'\n"},        {"O.BDF", "STARTFONT"},
+      {"o.psf", "\x72\xB5\x4A\x86"}, {"o.psfu", "\x72\xB5\x4A\x86"},
+      {"o.psf.gz", "\x1F\x8B"},      {"o.bdf", "STARTFONT 2.1\n"},
+      {"o.png", "\x89PNG"},          {"o.h", "/* 8 x 8 font"},
+      {"o.c", "/* 8 x 8 font"},      {"o.txt", "0x21 '!'\n"},
+      {"O.BDF", "STARTFONT"},        {"o.ttf", std::string("\0\1\0\0", 4)},
+      {"o.woff2", "wOF2"},           {"o.otb", std::string("\0\1\0\0", 4)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.out);
     ASSERT_EQ(run("export a.fnt " + std::string(c.out)), 0) << err_;
     EXPECT_TRUE(starts_with(read_bytes(path(c.out)), c.head));
-    if (std::string(c.out) == "o.h") continue;  // a header is no C source with a 752 array
+    // A header is no C source with a 752 array; OpenType fonts are not imported.
+    const std::string out = c.out;
+    if (out == "o.h" || out == "o.ttf" || out == "o.woff2" || out == "o.otb") continue;
     ASSERT_EQ(run("import " + std::string(c.out) + " back.fnt --force"), 0) << err_;
     EXPECT_EQ(read_bytes(path("back.fnt")), random_font(1));
   }
@@ -51,9 +56,8 @@ TEST_F(OutputsTest, the_format_follows_from_the_outputs_extension) {
       {"export a.fnt o.bin", "export needs --format to write 'o.bin' (the extension names none)"},
       {"export a.fnt o", ".psf, .psf.gz, .psfu, .bdf, .png"},
       {"export a.fnt o.xyz", "psf2, bdf, png, text, c, c64, pixor, raw1024, atari, ttf"},
-      {"export a.fnt o.ttf", "this pixorfont cannot write ttf yet"},
-      {"export a.fnt o.woff2", "this pixorfont cannot write woff2 yet"},
-      {"export a.fnt o.otb", "this pixorfont cannot write otb yet"},
+      {"export a.fnt o.ttf --scale 2", "--scale goes with --format png"},
+      {"export a.fnt o.psf --baseline 5", "--baseline and --name go with --format ttf"},
   };
   for (const auto& c : refused) {
     SCOPED_TRACE(c.args);

@@ -13,7 +13,8 @@ const zlib = require("zlib");
 const CHROMIUM = process.env.PIXOR_CHROMIUM || "/usr/bin/chromium";
 const TYPES = {".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm"};
 
-// What is missing to run a browser test, or null when nothing is.
+// What is missing to run a browser test, or null when nothing is; without
+// pageDir, a test that needs no built page.
 function missing(pageDir) {
   if (!fs.existsSync(CHROMIUM)) return "no Chromium at " + CHROMIUM;
   try {
@@ -21,7 +22,7 @@ function missing(pageDir) {
   } catch (e) {
     return "puppeteer-core is not installed (test.sh installs it)";
   }
-  if (!fs.existsSync(path.join(pageDir, "pixor.wasm"))) return "the web page is not built (no emcc?)";
+  if (pageDir && !fs.existsSync(path.join(pageDir, "pixor.wasm"))) return "the web page is not built (no emcc?)";
   return null;
 }
 
