@@ -3,6 +3,8 @@
 // with their wait and warning tone.
 #include "ui/bar.h"
 
+#include <string>
+
 #include "editor/grid.h"
 #include "ui_fixture.h"
 
@@ -48,6 +50,25 @@ TEST(bar_show_second_row, leaves_the_title_row) {
   bar_show_second_row("New");
   EXPECT_TRUE(box_matches(0, 0, 639, 25, bar_picture("Title", 15, "New")));
   EXPECT_EQ(gr_get_clip_top(), 20);
+}
+
+// The title shown, for the hosts: a question's built in a buffer outlives it,
+// a second row leaves it, a title past the 64 cells is cut there.
+TEST(bar_title, is_the_last_title_drawn) {
+  BarScreen screen;
+  EXPECT_STREQ(bar_title(), "");
+  {
+    char question[] = "Overwrite OK?";
+    bar_show(question, "No  Yes");
+    question[0] = 'X';
+  }
+  bar_show_second_row("Hit [Enter].");
+  EXPECT_STREQ(bar_title(), "Overwrite OK?");
+  const std::string wide(70, 'W');
+  bar_show(wide.c_str(), "");
+  EXPECT_EQ(bar_title(), wide.substr(0, 64));
+  bar_reset_state();
+  EXPECT_STREQ(bar_title(), "");
 }
 
 // Motion codes come back whole, for the menu to move the cursor by; the bar
