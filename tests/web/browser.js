@@ -11,7 +11,8 @@ const path = require("path");
 const zlib = require("zlib");
 
 const CHROMIUM = process.env.PIXOR_CHROMIUM || "/usr/bin/chromium";
-const TYPES = {".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm"};
+const TYPES = {".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
+               ".webmanifest": "application/manifest+json", ".svg": "image/svg+xml"};
 
 // What is missing to run a browser test, or null when nothing is.
 function missing(pageDir) {
@@ -25,7 +26,8 @@ function missing(pageDir) {
   return null;
 }
 
-// Serves the files of dir (no subfolders) on 127.0.0.1 at a free port.
+// Serves the files of dir (no subfolders) on 127.0.0.1 at a free port; close
+// stops it at once, open connections too, as a server that went away.
 function serve(dir) {
   const server = http.createServer((req, res) => {
     const name = decodeURIComponent(new URL(req.url, "http://x").pathname.slice(1)) || "index.html";
@@ -41,7 +43,11 @@ function serve(dir) {
     });
   });
   return new Promise(resolve => server.listen(0, "127.0.0.1", () => {
-    resolve({url: "http://127.0.0.1:" + server.address().port + "/", close: () => server.close()});
+    const close = () => {
+      server.close();
+      server.closeAllConnections();
+    };
+    resolve({url: "http://127.0.0.1:" + server.address().port + "/", close});
   }));
 }
 
