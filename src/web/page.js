@@ -327,7 +327,8 @@
   });
 
   // The keys panel: the keys of the menu whose title the command bar shows.
-  const MOVE = ["Arrows or the mouse", "move the cursor (Shift: by one glyph cell with the extras)"];
+  const MOVE = ["Arrows or the mouse", "move the cursor"];
+  const GLYPH_STEP = ["Shift+arrows", "move by one glyph cell"];
   const MENU = ["Enter or the left button", "the menu's list"];
   const BACK = ["Esc or the right button", "back"];
   const BLOCK_TITLES = ["Copy", "Move", "H mirror", "V mirror", "Fill", "Delete", "Invert", "Rotate"];
@@ -335,7 +336,7 @@
     {name: "Main menu", is: t => t.startsWith("\x7f"),
      keys: [["F", "File"], ["D", "Dot mode"], ["E", "Edit"], ["O", "Option"], MENU, MOVE],
      extras: [["U or Ctrl+Z", "undo"], ["Y or Ctrl+Y", "redo"], ["G", "go to a character"],
-              ["T", "edit the sample text"], ["?", "the extra keys"]]},
+              ["T", "edit the sample text"], ["?", "the extra keys"], GLYPH_STEP]},
     {name: "File", is: t => t === "File",
      keys: [["L", "Load"], ["S", "Save"], ["M", "Ms-dos (no shell here)"], ["Q", "Quit"],
             ["I", "Initialize: the built-in font"], MENU, BACK], extras: []},
@@ -345,7 +346,7 @@
     {name: "Dot mode", is: t => t === "Dot",
      keys: [MOVE, ["Enter, Z or the left button", "set the dot (hold the button to draw)"],
             ["Shift+Enter or X", "clear the dot"], BACK],
-     extras: [["U or Ctrl+Z", "undo"], ["Y or Ctrl+Y", "redo"], ["G", "go to a character"]]},
+     extras: [["U or Ctrl+Z", "undo"], ["Y or Ctrl+Y", "redo"], ["G", "go to a character"], GLYPH_STEP]},
     {name: "Edit", is: t => t === "Edit",
      keys: [["C", "Copy a block"], ["M", "Move"], ["H", "H mirror"], ["V", "V mirror"], ["F", "Fill"],
             ["D", "Delete"], MENU, MOVE, BACK],
