@@ -8,7 +8,6 @@
 "use strict";
 
 const assert = require("assert");
-const {execFileSync} = require("child_process");
 const fs = require("fs");
 const os = require("os");
 const path = require("path");
@@ -136,7 +135,7 @@ async function savesOutsideDrive(server, chromium, work) {
     await save(page, name);
     await page.waitForFunction(n => window.pixor.audioState().tones > n, {timeout: 5000}, before);
     if (name === "NODIR/X.FNT") {
-      headless(work, [...DOT_KEYS, "f", "s", ...name, "Enter"].map(k => "key " + scriptKey(k)).join("\n") +
+      browser.headless(pixor, work, [...DOT_KEYS, "f", "s", ...name, "Enter"].map(k => "key " + scriptKey(k)).join("\n") +
                      "\nshot error.png\n");
       await browser.waitForScreen(page, browser.decodePng(fs.readFileSync(path.join(work, "error.png"))),
                                   "the open error of " + name);
@@ -154,16 +153,6 @@ async function savesOutsideDrive(server, chromium, work) {
 
 const SCRIPT_NAMES = {Escape: "Esc", Enter: "Enter"};
 function scriptKey(k) { return SCRIPT_NAMES[k] || k; }
-
-// Runs the native program under the headless host in dir; the script ends it.
-function headless(dir, script) {
-  fs.writeFileSync(path.join(dir, "script.txt"), script);
-  try {
-    execFileSync(pixor, [], {cwd: dir, env: {...process.env, PIXOR_SCRIPT: "script.txt"}, stdio: "pipe"});
-  } catch (e) {
-    if (e.status !== 3) throw new Error("headless run ended with " + e.status + ": " + e.stderr);
-  }
-}
 
 async function wholeScale(server, chromium) {
   const cases = [

@@ -1,9 +1,10 @@
-// Shared by the page test and tools/web_page.js: the built page served on the
-// loopback interface, Debian's Chromium started headless through
-// puppeteer-core with a profile of its own, the headless host's PNG shots
-// decoded, and the page's canvas compared with one.
+// Shared by the browser tests and tools/web_page.js: the built page served on
+// the loopback interface, Debian's Chromium started headless through
+// puppeteer-core with a profile of its own, the native program run under the
+// headless host, its PNG shots decoded, and the page's canvas compared with one.
 "use strict";
 
+const {execFileSync} = require("child_process");
 const fs = require("fs");
 const http = require("http");
 const os = require("os");
@@ -69,6 +70,17 @@ async function launch() {
     fs.rmSync(profile, {recursive: true, force: true});
   };
   return browser;
+}
+
+// Runs the native program under the headless host in dir with the script;
+// the script's end (status 3) ends it.
+function headless(pixor, dir, script, args = []) {
+  fs.writeFileSync(path.join(dir, "script.txt"), script);
+  try {
+    execFileSync(pixor, args, {cwd: dir, env: {...process.env, PIXOR_SCRIPT: "script.txt"}, stdio: "pipe"});
+  } catch (e) {
+    if (e.status !== 3) throw new Error("headless run ended with " + e.status + ": " + e.stderr);
+  }
 }
 
 // An 8-bit palette PNG as written by the headless host's shots.
@@ -163,4 +175,4 @@ async function driveFiles(page) {
   return files.map(f => ({name: f.name, bytes: Buffer.from(f.bytes), typed: f.typed}));
 }
 
-module.exports = {missing, serve, launch, decodePng, screenDiff, waitForScreen, driveFiles};
+module.exports = {missing, serve, launch, headless, decodePng, screenDiff, waitForScreen, driveFiles};
