@@ -83,17 +83,16 @@
   // Only the drive is writable, as only it is kept: a save to any other folder
   // fails at its open, as on a write-protected disk.
   function lockOutsideDrive(dir) {
-    try {
-      for (const name of FS.readdir(dir)) {
-        const path = (dir === "/" ? "" : dir) + "/" + name;
-        if (name !== "." && name !== ".." && path !== DRIVE && FS.isDir(FS.lstat(path).mode)) {
-          lockOutsideDrive(path);
-        }
+    for (const name of FS.readdir(dir)) {
+      const path = (dir === "/" ? "" : dir) + "/" + name;
+      if (name === "." || name === ".." || path === DRIVE) continue;
+      try {
+        if (FS.isDir(FS.lstat(path).mode)) lockOutsideDrive(path);
+      } catch (e) {
+        // /proc's nodes are made up as they are read and hold nothing to lock
       }
-      FS.chmod(dir, 0o555);
-    } catch (e) {
-      // /proc's nodes are made up as they are read and hold nothing to lock
     }
+    FS.chmod(dir, 0o555);
   }
 
   Module["onRuntimeInitialized"] = () => { running = true; };
