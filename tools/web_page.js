@@ -34,15 +34,15 @@ async function withPage(pageDir, use) {
 
 function sizes(pageDir) {
   let raw = 0, gzipped = 0;
-  for (const name of ["index.html", "pixor.js", "pixor.wasm"]) {
+  for (const name of ["index.html", "pixor.js", "pixor.wasm", "sw.js", "manifest.webmanifest", "icon.svg"]) {
     const bytes = fs.readFileSync(path.join(pageDir, name));
     const packed = zlib.gzipSync(bytes, {level: 9}).length;
-    console.log(name.padEnd(12) + String(bytes.length).padStart(8) + " bytes, " +
+    console.log(name.padEnd(21) + String(bytes.length).padStart(8) + " bytes, " +
                 String(packed).padStart(7) + " gzipped");
     raw += bytes.length;
     gzipped += packed;
   }
-  console.log("whole page  " + String(raw).padStart(8) + " bytes, " + String(gzipped).padStart(7) + " gzipped");
+  console.log("whole page".padEnd(21) + String(raw).padStart(8) + " bytes, " + String(gzipped).padStart(7) + " gzipped");
 }
 
 async function cost(pageDir) {

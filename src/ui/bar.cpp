@@ -1,6 +1,7 @@
 // The command bar: how every menu and prompt draws into the top two rows, the
 // shared step of the menu loops, the Yes/No question, error messages and the
-// warning tone. Owns the no_beep flag (set by the configuration); relies on the
+// warning tone. Owns the no_beep flag (set by the configuration) and the title
+// shown; relies on the
 // graphics library, get_input and the popup.
 #include "ui/bar.h"
 
@@ -13,6 +14,13 @@
 #include "ui/popup.h"
 
 uint16_t no_beep = 0;
+
+static constexpr int BAR_CELLS = 64;
+
+struct BarState {
+  char title[BAR_CELLS + 1];
+};
+static BarState bar{};
 
 static constexpr uint16_t BAR_BACKGROUND = 0;
 static constexpr int16_t CELL_PX = 8;
@@ -43,7 +51,10 @@ void bar_show(const char* title, const char* second_row, uint16_t title_color) {
   gr_set_color(BAR_TEXT_COLOR);
   gr_puts(0, BAR_ROW2_Y, second_row, GR_REPLACE);
   gr_clip_restore();
+  std::strncpy(bar.title, title, BAR_CELLS);
 }
+
+const char* bar_title() { return bar.title; }
 
 // Clears the second row and shows text there, and after it at after_x the
 // text after (when not null).
@@ -91,4 +102,7 @@ void beep() {
   speaker_off();
 }
 
-void bar_reset_state() { no_beep = 0; }
+void bar_reset_state() {
+  no_beep = 0;
+  bar = BarState{};
+}

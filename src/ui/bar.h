@@ -18,6 +18,9 @@ extern uint16_t no_beep;
 
 // Full bar: clears y 0..19 across the screen and shows the title and the second row.
 void bar_show(const char* title, const char* second_row, uint16_t title_color = BAR_TEXT_COLOR);
+// The title the bar shows now (the last one bar_show drew, cut to the bar's
+// 64 cells), for hosts that show help for the current menu; "" before any.
+const char* bar_title();
 // Second row only: clears y 10..19 across the screen and shows the text; the title row stays.
 void bar_show_second_row(const char* text);
 

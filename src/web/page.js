@@ -1,13 +1,18 @@
 // The page's side of the web host, run before the program starts (emcc
-// --pre-js): the drive in IndexedDB, the canvas, keys and the pointer-locked
-// mouse handed to web_host.cpp's exports, the tone, the drive's file list, and
-// window.pixor for automation.
+// --pre-js): the drive in IndexedDB, synced file by file with the page's other
+// tabs, the canvas, keys and the pointer-locked mouse handed to web_host.cpp's
+// exports, the tone, the keys panel, the Extras switch, the drive's file list,
+// the offline copy, and window.pixor for automation.
 
 (() => {
   const DRIVE = "/drive";
   const MAX_NAME_LENGTH = 63;                 // the longest name the File menu's prompt holds
   const MAX_UPLOAD_BYTES = 1024 * 1024;       // a font is 752 bytes; anything this big is no font
   const CONFIG_NAME = "PIXOR.CFG";
+  const EXTRAS_LINE = "EXTRAS";
+  const DRIVE_CHANNEL = "pixor-drive";        // the BroadcastChannel and the Web Lock of the drive
+  const NARROW_PX = 640;                      // below this width the screen fits the width
+  const MARGIN_PX = 8;
   const TONE_GAIN = 0.05;
   // BIOS shift-state bits (platform/keyboard.h) and the web host's key flags (web/web_keys.h).
   const KBD_RIGHT_SHIFT = 0x01, KBD_LEFT_SHIFT = 0x02, KBD_CTRL = 0x04, KBD_ALT = 0x08;
@@ -20,16 +25,22 @@
   const output = document.getElementById("output");
   const fileList = document.getElementById("files");
   const picker = document.getElementById("add");
+  const keysPanel = document.getElementById("keys");
+  const extrasSwitch = document.getElementById("extras");
+  const storageNote = document.getElementById("storage");
 
   let running = false;
   let frame = null;                 // the ImageData the frames are copied into
   let wakeProgram = null;           // ends the program's current wait early
   let readyDrive;                   // resolves once the drive is read from IndexedDB
   const driveReady = new Promise(resolve => { readyDrive = resolve; });
-  let syncing = Promise.resolve();  // the last write of the drive to IndexedDB
   let listUrls = [];
+  let extras = false;               // the drive's PIXOR.CFG turned the extras on at the start
+  let leaving = false;              // the page restarts after asking itself
 
   function say(text) { notice.textContent = text; }
+
+  function isTemporary(name) { return /^\..*\.pixor-(save|backup)-/.test(name); }
 
   // A file name Pixor can type and DOS could hold: printable ASCII, no directory.
   function usableName(name) {
@@ -49,21 +60,40 @@
   Module["preRun"] = [() => {
     FS.mkdir(DRIVE);
     FS.mount(IDBFS, {}, DRIVE);
+    lockOutsideDrive("/");
     FS.chdir(DRIVE);
-    // Every write to IndexedDB, the program's own at each saved file included
-    // (its fsync), brings the list up to date.
-    const idbSync = IDBFS.syncfs;
-    IDBFS.syncfs = (mount, populate, done) => idbSync(mount, populate, err => {
-      done(err);
-      showFiles();
-    });
+    // The program's fsync at each saved file syncs the drive.
+    IDBFS.syncfs = (mount, populate, done) => syncDrive().then(() => done(null), done);
     addRunDependency("drive");
-    FS.syncfs(true, err => {
-      if (err) say("The browser's storage could not be read: the drive starts empty.");
-      readyDrive();
-      removeRunDependency("drive");
-    });
+    syncDrive().catch(() => say("The browser's storage could not be read: the drive starts empty."))
+        .then(() => {
+          const wanted = new URLSearchParams(location.search).get("extras");
+          if (wanted === "1" || wanted === "0") setExtrasLine(wanted === "1");
+          extras = extrasInConfig();
+          extrasSwitch.checked = extras;
+          return wanted === "1" || wanted === "0" ? syncDrive() : null;
+        })
+        .catch(() => {})
+        .then(() => {
+          readyDrive();
+          removeRunDependency("drive");
+        });
   }];
+
+  // Only the drive is writable, as only it is kept: a save to any other folder
+  // fails at its open, as on a write-protected disk.
+  function lockOutsideDrive(dir) {
+    for (const name of FS.readdir(dir)) {
+      const path = (dir === "/" ? "" : dir) + "/" + name;
+      if (name === "." || name === ".." || path === DRIVE) continue;
+      try {
+        if (FS.isDir(FS.lstat(path).mode)) lockOutsideDrive(path);
+      } catch (e) {
+        // /proc's nodes are made up as they are read and hold nothing to lock
+      }
+    }
+    FS.chmod(dir, 0o555);
+  }
 
   Module["onRuntimeInitialized"] = () => { running = true; };
 
@@ -100,33 +130,55 @@
                        "remove the drive's PIXOR.CFG (or add a mended one) and reload the page.");
   };
 
-  // The largest whole number of device pixels per VGA pixel that fits the window.
+  // The largest whole number of device pixels per VGA pixel that fits the
+  // window, so that every VGA pixel is a crisp square; a narrow screen (a
+  // phone) fits its width instead.
   function fit() {
     const ratio = window.devicePixelRatio || 1;
-    const room = Math.min((document.documentElement.clientWidth - 16) * ratio / canvas.width,
-                          (window.innerHeight - 24) * ratio / canvas.height);
-    const steps = Math.max(1, Math.floor(room));
-    canvas.style.width = canvas.width * steps / ratio + "px";
-    canvas.style.height = canvas.height * steps / ratio + "px";
+    const roomWidth = document.documentElement.clientWidth - 2 * MARGIN_PX;
+    const roomHeight = window.innerHeight - 2 * MARGIN_PX;
+    let width;
+    if (roomWidth < NARROW_PX) {
+      width = roomWidth;
+    } else {
+      const steps = Math.floor(Math.min(roomWidth * ratio / canvas.width, roomHeight * ratio / canvas.height));
+      width = canvas.width * Math.max(1, steps) / ratio;
+    }
+    canvas.style.width = width + "px";
+    canvas.style.height = width * canvas.height / canvas.width + "px";
   }
   window.addEventListener("resize", fit);
+  // A change of the device pixel ratio alone (a zoom, another monitor) fires no resize.
+  function watchRatio() {
+    matchMedia("(resolution: " + (window.devicePixelRatio || 1) + "dppx)")
+        .addEventListener("change", () => { fit(); watchRatio(); }, {once: true});
+  }
+  watchRatio();
   fit();
 
-  // The warning tone: a square wave, the audio started at the first click or key.
+  // The warning tone: a square wave. The audio context starts at the first
+  // click or key and runs only while a tone sounds, since a running context
+  // keeps the browser busy.
   let audio = null;
   let oscillator = null;
+  let tones = 0;
   function startAudio() {
-    if (audio === null && typeof AudioContext === "function") audio = new AudioContext();
-    if (audio !== null && audio.state === "suspended") audio.resume();
+    if (audio !== null || typeof AudioContext !== "function") return;
+    audio = new AudioContext();
+    if (oscillator === null) audio.suspend();
   }
   Module["pixorTone"] = hz => {
     if (audio === null) return;
     if (hz === 0) {
-      if (oscillator !== null) oscillator.stop();
+      if (oscillator === null) return;
+      oscillator.stop();
       oscillator = null;
+      audio.suspend();
       return;
     }
     if (oscillator === null) {
+      ++tones;
+      audio.resume();
       const gain = audio.createGain();
       gain.gain.value = TONE_GAIN;
       gain.connect(audio.destination);
@@ -158,22 +210,38 @@
     return keyIds.get(code);
   }
 
+  // The keys Pixor has a use for, by the event's code: the rest (F11, F12,
+  // Ctrl+L, the browser's zoom, Tab to leave the screen...) stay the browser's.
+  const NAMED_KEYS = new Set([
+    "Space", "Enter", "NumpadEnter", "Escape", "Backspace", "ArrowUp", "ArrowDown", "ArrowLeft",
+    "ArrowRight", "Home", "End", "PageUp", "PageDown", "Insert", "Delete", "F1", "F2", "F3", "F4",
+    "F5", "F6", "F7", "F8", "F9", "F10", "Numpad0", "Numpad1", "Numpad2", "Numpad3", "Numpad4",
+    "Numpad5", "Numpad6", "Numpad7", "Numpad8", "Numpad9", "NumpadDecimal", "NumpadDivide",
+    "NumpadMultiply", "NumpadSubtract", "NumpadAdd",
+  ]);
+  const EXTRAS_CTRL_LETTERS = new Set(["z", "y"]);  // undo and redo
+
+  function takesKey(e) {
+    const altGraph = e.getModifierState && e.getModifierState("AltGraph");
+    const ctrlOrAlt = (e.ctrlKey || e.altKey) && !altGraph;
+    if (ctrlOrAlt) {
+      return extras && e.ctrlKey && !e.altKey && EXTRAS_CTRL_LETTERS.has(e.key.toLowerCase());
+    }
+    if (NAMED_KEYS.has(e.code)) return !(e.shiftKey && /^F\d+$/.test(e.code));
+    return /^[\x21-\x7e]$/.test(e.key);  // a character: letters, digits, punctuation
+  }
+
   canvas.addEventListener("keydown", e => {
     startAudio();
     if (/^(Shift|Control|Alt)(Left|Right)$/.test(e.code)) heldModifiers.add(e.code);
-    if (!running) return;
-    if (e.repeat) {  // the web host repeats held keys at the BIOS rate
-      if (takenKeys.has(e.code)) e.preventDefault();
-      return;
-    }
+    if (!running || !takesKey(e)) return;
+    e.preventDefault();
+    if (e.repeat) return;  // the web host repeats held keys at the BIOS rate
+    takenKeys.add(e.code);
     const key = [...e.key].length === 1 ? e.key : "";
     const flags = e.altKey && heldModifiers.has("AltLeft") ? WEB_KEY_LEFT_ALT : 0;
-    const word = ccall("web_key_down", "number", ["string", "string", "number", "number", "number"],
-                       [e.code, key, shiftBits(e), flags, keyId(e.code)]);
-    if (word !== 0) {
-      e.preventDefault();
-      takenKeys.add(e.code);
-    }
+    ccall("web_key_down", "number", ["string", "string", "number", "number", "number"],
+          [e.code, key, shiftBits(e), flags, keyId(e.code)]);
     wake();
   });
 
@@ -257,6 +325,118 @@
     wake();
   });
 
+  // The keys panel: the keys of the menu whose title the command bar shows.
+  const MOVE = ["Arrows or the mouse", "move the cursor"];
+  const GLYPH_STEP = ["Shift+arrows", "move by one glyph cell"];
+  const MENU = ["Enter or the left button", "the menu's list"];
+  const BACK = ["Esc or the right button", "back"];
+  const BLOCK_TITLES = ["Copy", "Move", "H mirror", "V mirror", "Fill", "Delete", "Invert", "Rotate"];
+  const MENUS = [
+    {name: "Main menu", is: t => t.startsWith("\x7f"),
+     keys: [["F", "File"], ["D", "Dot mode"], ["E", "Edit"], ["O", "Option"], MENU, MOVE],
+     extras: [["U or Ctrl+Z", "undo"], ["Y or Ctrl+Y", "redo"], ["G", "go to a character"],
+              ["T", "edit the sample text"], ["?", "the extra keys"], GLYPH_STEP]},
+    {name: "File", is: t => t === "File",
+     keys: [["L", "Load"], ["S", "Save"], ["M", "Ms-dos (no shell here)"], ["Q", "Quit"],
+            ["I", "Initialize: the built-in font"], MENU, BACK], extras: []},
+    {name: "File name", is: t => t === "Load" || t === "Save",
+     keys: [["Letters, digits, punctuation", "type the name"], ["Backspace", "delete the last character"],
+            ["Enter", "take the name"], ["Esc", "cancel"]], extras: []},
+    {name: "Dot mode", is: t => t === "Dot",
+     keys: [MOVE, ["Enter, Z or the left button", "set the dot (hold the button to draw)"],
+            ["Shift+Enter or X", "clear the dot"], BACK],
+     extras: [["U or Ctrl+Z", "undo"], ["Y or Ctrl+Y", "redo"], ["G", "go to a character"], GLYPH_STEP]},
+    {name: "Edit", is: t => t === "Edit",
+     keys: [["C", "Copy a block"], ["M", "Move"], ["H", "H mirror"], ["V", "V mirror"], ["F", "Fill"],
+            ["D", "Delete"], MENU, MOVE, BACK],
+     extras: [["I", "Invert"], ["R", "Rotate"], ["U or Ctrl+Z", "undo"], ["Y or Ctrl+Y", "redo"]]},
+    {name: "Block", is: t => BLOCK_TITLES.includes(t),
+     keys: [MOVE, ["E, Enter or the left button", "end the selection"],
+            ["P, Enter or the left button", "place the block"], BACK],
+     extras: [["G", "whole glyphs while selecting"]]},
+    {name: "Option", is: t => t === "Option", keys: [["M", "Mouse speed"], MENU, BACK], extras: []},
+    {name: "Mouse speed", is: t => t.startsWith("Mouse speed"),
+     keys: [["Up", "faster"], ["Down", "slower"], ["Enter", "keep"], ["Esc", "cancel"]], extras: []},
+    {name: "Sample text", is: t => t === "Sample",
+     keys: [["Characters", "type"], ["Backspace", "delete"], ["Enter", "keep"], ["Esc", "cancel"]],
+     extras: []},
+    {name: "Question", is: t => t.endsWith("?"),
+     keys: [["Y", "yes"], ["N or Esc", "no"], MENU], extras: []},
+  ];
+  let menuTitle = "";
+
+  function showKeys() {
+    const menu = MENUS.find(m => m.is(menuTitle));
+    keysPanel.replaceChildren();
+    const heading = document.createElement("h2");
+    heading.textContent = "Keys" + (menu !== undefined ? ": " + menu.name : "");
+    keysPanel.append(heading);
+    if (menu === undefined) return;
+    const list = document.createElement("dl");
+    for (const [keys, what] of menu.keys.concat(extras ? menu.extras : [])) {
+      const term = document.createElement("dt");
+      term.textContent = keys;
+      const description = document.createElement("dd");
+      description.textContent = what;
+      list.append(term, description);
+    }
+    keysPanel.append(list);
+  }
+
+  Module["pixorMenu"] = bytes => {
+    menuTitle = String.fromCharCode(...bytes);
+    showKeys();
+  };
+
+  // The Extras switch: EXTRAS in the drive's PIXOR.CFG, its other lines kept,
+  // read by Pixor when it starts.
+  function configLines() {
+    try {
+      return new TextDecoder("latin1").decode(FS.readFile(DRIVE + "/" + CONFIG_NAME)).split(/\r?\n/);
+    } catch (e) {
+      return null;  // no PIXOR.CFG
+    }
+  }
+
+  function isExtrasLine(line) {
+    return line.split(";")[0].trim().split(/[ \t]+/)[0].toUpperCase() === EXTRAS_LINE;
+  }
+
+  function extrasInConfig() {
+    const lines = configLines();
+    return lines !== null && lines.some(isExtrasLine);
+  }
+
+  function setExtrasLine(on) {
+    const lines = configLines();
+    if (extrasInConfig() === on) return;
+    let kept = lines === null ? [] : lines.filter(line => !isExtrasLine(line));
+    while (kept.length > 0 && kept[kept.length - 1] === "") kept.pop();
+    if (on) kept.push(EXTRAS_LINE);
+    const path = DRIVE + "/" + CONFIG_NAME;
+    if (kept.length === 0) {
+      FS.unlink(path);
+    } else {
+      FS.writeFile(path, Uint8Array.from(kept.join("\n") + "\n", c => c.charCodeAt(0)));
+    }
+  }
+
+  extrasSwitch.addEventListener("change", async () => {
+    const on = extrasSwitch.checked;
+    if (changed && !confirm("Restart Pixor " + (on ? "with" : "without") +
+                            " the extras? The font's changes are lost.")) {
+      extrasSwitch.checked = !on;
+      return;
+    }
+    await driveReady;
+    setExtrasLine(on);
+    await syncDrive();
+    leaving = true;
+    const address = new URL(location.href);
+    address.searchParams.delete("extras");
+    location.replace(address.href);
+  });
+
   // The program's document names the tab, with " *" while the font has changes.
   let changed = false;
   Module["pixorDocument"] = (name, isChanged) => {
@@ -267,25 +447,110 @@
   // Closing or reloading the tab ends Pixor: ask first while the font has
   // changes, as the window does.
   window.addEventListener("beforeunload", e => {
-    if (!running || !changed) return;
+    if (!running || !changed || leaving) return;
     e.preventDefault();
     e.returnValue = "";
   });
 
-  // The drive: Pixor's current directory, kept in IndexedDB.
+  // The drive: Pixor's current directory, kept in IndexedDB in IDBFS's form.
+  // Each tab syncs it file by file against what it last saw there: what this
+  // tab changed or removed goes to the store, what other tabs changed or
+  // removed comes from it, so that no tab ever removes another's files. A Web
+  // Lock keeps the tabs' syncs apart, and a BroadcastChannel tells the others
+  // that the drive changed.
+  const mount = {mountpoint: DRIVE};
+  let known = new Map();  // path -> time of the file as this tab and the store last agreed
+  let syncing = Promise.resolve();
+  const channel = typeof BroadcastChannel === "function" ? new BroadcastChannel(DRIVE_CHANNEL) : null;
+  let askedDurable = false;
+
   function driveNames() {
     return FS.readdir(DRIVE)
-        .filter(name => !name.startsWith(".") && FS.isFile(FS.stat(DRIVE + "/" + name).mode))
+        .filter(name => name !== "." && name !== ".." && !isTemporary(name) &&
+                        FS.isFile(FS.stat(DRIVE + "/" + name).mode))
         .sort();
   }
 
-  // Writes the drive to IndexedDB after the last write still under way.
-  function persist() {
-    syncing = syncing.then(() => new Promise(resolve => FS.syncfs(false, err => {
-      if (err) say("The drive could not be written to the browser's storage.");
-      resolve();
-    })));
-    return syncing;
+  function localTimes() {
+    return new Map(driveNames().map(name => [DRIVE + "/" + name, FS.stat(DRIVE + "/" + name).mtime.getTime()]));
+  }
+
+  const call = (f, ...args) => new Promise((resolve, reject) =>
+    f(...args, (err, value) => err ? reject(err) : resolve(value)));
+
+  async function reconcile() {
+    const remote = await call(IDBFS.getRemoteSet, mount);
+    const remoteTimes = new Map(Object.entries(remote.entries)
+        .filter(([path]) => path.startsWith(DRIVE + "/") && !isTemporary(path.slice(DRIVE.length + 1)))
+        .map(([path, entry]) => [path, entry.timestamp.getTime()]));
+    const local = localTimes();
+    const paths = new Set([...known.keys(), ...local.keys(), ...remoteTimes.keys()]);
+    const transaction = remote.db.transaction([IDBFS.DB_STORE_NAME], "readwrite");
+    const written = new Promise((resolve, reject) => {
+      transaction.oncomplete = resolve;
+      transaction.onerror = transaction.onabort = () => reject(transaction.error);
+    });
+    const store = transaction.objectStore(IDBFS.DB_STORE_NAME);
+    const next = new Map();
+    let stored = false, saved = false;
+    for (const path of [...paths].sort()) {
+      const was = known.get(path), here = local.get(path), there = remoteTimes.get(path);
+      if (here !== was && (here !== undefined || there === was)) {
+        // this tab wrote or removed the file since the last sync
+        if (here === undefined) {
+          await call(IDBFS.removeRemoteEntry, store, path);
+        } else {
+          await call(IDBFS.storeRemoteEntry, store, path, await call(IDBFS.loadLocalEntry, path));
+          next.set(path, here);
+          saved = true;
+        }
+        stored = true;
+      } else if (there !== was) {
+        // another tab wrote or removed it
+        if (there === undefined) {
+          if (here !== undefined) FS.unlink(path);
+        } else {
+          const entry = await call(IDBFS.loadRemoteEntry, store, path);
+          await call(IDBFS.storeLocalEntry, path, entry);
+          next.set(path, there);
+        }
+      } else if (here !== undefined) {
+        next.set(path, here);
+      }
+    }
+    await written;
+    known = next;
+    return {stored, saved};
+  }
+
+  // Brings the drive and the store up to date with each other, after the
+  // sync still under way; the list follows.
+  function syncDrive() {
+    const run = () => reconcile();
+    const locked = navigator.locks ? () => navigator.locks.request(DRIVE_CHANNEL, run) : run;
+    const result = syncing.then(locked);
+    syncing = result.then(({stored, saved}) => {
+      if (stored && channel !== null) channel.postMessage("changed");
+      if (saved) askDurable();
+    }, err => {
+      say("The drive could not be synced with the browser's storage.");
+      throw err;
+    }).finally(showFiles).catch(() => {});
+    return result.then(() => syncing);
+  }
+
+  if (channel !== null) channel.onmessage = () => { driveReady.then(syncDrive).catch(() => {}); };
+
+  // The browser may clear the page's storage when it runs short of room
+  // unless it grants durable storage: asked at the first file stored.
+  function askDurable() {
+    if (askedDurable || !navigator.storage || !navigator.storage.persist) return;
+    askedDurable = true;
+    navigator.storage.persist().then(granted => {
+      storageNote.textContent = granted ? ""
+          : "The browser did not grant durable storage: it may clear the drive when it runs short " +
+            "of room. Download the fonts you keep.";
+    });
   }
 
   function showFiles() {
@@ -322,7 +587,7 @@
       remove.addEventListener("click", () => {
         if (!confirm("Remove " + name + " from the drive?")) return;
         FS.unlink(DRIVE + "/" + name);
-        persist();
+        syncDrive();
       });
       item.append(" ", remove);
       fileList.append(item);
@@ -349,7 +614,7 @@
       FS.writeFile(DRIVE + "/" + name, bytes);
       added.push(name);
     }
-    await persist();
+    await syncDrive();
     if (added.some(n => n.toUpperCase() === CONFIG_NAME)) {
       say(CONFIG_NAME + " is read when Pixor starts: reload the page to use it.");
     } else if (added.length > 0) {
@@ -376,13 +641,19 @@
 
   // For automation: the drive's files as {name, bytes}, once they are stored.
   window.pixor = {
+    menu: () => menuTitle,
+    audioState: () => ({tones, state: audio === null ? "none" : audio.state}),
     files: async () => {
       await driveReady;
-      await persist();
+      await syncDrive();
       return driveNames().map(name => ({name, bytes: FS.readFile(DRIVE + "/" + name)}));
     },
   };
 
+  // After one visit the page starts with no server: a service worker keeps its files.
+  if ("serviceWorker" in navigator) navigator.serviceWorker.register("sw.js").catch(() => {});
+
   driveReady.then(showFiles);
+  showKeys();
   canvas.focus();
 })();

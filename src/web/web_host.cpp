@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "app/main.h"
 #include "platform/host.h"
@@ -14,6 +15,7 @@
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
 #include "platform/vga.h"
+#include "ui/bar.h"
 #include "web/web_keys.h"
 
 namespace {
@@ -39,6 +41,7 @@ struct WebHost {
   uint64_t last_present_ms = 0;
   int empty_polls = 0;
   bool input_came = false;  // an event arrived since the last poll
+  char menu[65] = "";       // the bar's title the page was last told of
 };
 WebHost web;
 uint32_t frame_rgba[MAX_WIDTH_PX * MAX_HEIGHT_PX];
@@ -52,6 +55,9 @@ EM_JS(void, page_show_rows, (const uint32_t* rgba, int w, int h, int first, int 
       { Module["pixorShowRows"](HEAPU8.subarray(rgba, rgba + w * h * 4), w, h, first, count); });
 EM_JS(void, page_tone, (int hz), { Module["pixorTone"](hz); });
 EM_JS(void, page_ended, (int status), { Module["pixorEnded"](status); });
+// The bar's title as bytes of the program's character set.
+EM_JS(void, page_menu, (const char* title),
+      { Module["pixorMenu"](HEAPU8.subarray(title, HEAPU8.indexOf(0, title))); });
 EM_JS(void, page_document, (const char* name, int changed),
       { Module["pixorDocument"](UTF8ToString(name), changed); });
 
@@ -79,6 +85,11 @@ void present() {
   web.shown_generation = vga_generation();
   web.frame_stale = false;
   web.last_present_ms = now_ms();
+  // The page lists the keys of the menu on the screen.
+  if (std::strcmp(web.menu, bar_title()) != 0) {
+    std::strncpy(web.menu, bar_title(), sizeof web.menu - 1);
+    page_menu(web.menu);
+  }
 }
 
 bool frame_pending() { return web.frame_stale || vga_generation() != web.shown_generation; }
@@ -107,8 +118,12 @@ uint32_t idle_wait_ms() {
 }
 
 void web_poll() {
+  // A repeat stored now is read before the next wait, so that held keys step
+  // evenly and not in pairs around a sleep.
+  const int64_t repeat_due_ms = bios_kbd_next_repeat_ms();
   bios_kbd_repeat(now_ms());
-  const bool busy = present_if_due() || web.input_came;
+  const bool repeated = repeat_due_ms != bios_kbd_next_repeat_ms();
+  const bool busy = present_if_due() || web.input_came || repeated;
   web.input_came = false;
   if (busy) {
     web.empty_polls = 0;

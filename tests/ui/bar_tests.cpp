@@ -3,6 +3,8 @@
 // with their wait and warning tone.
 #include "ui/bar.h"
 
+#include <string>
+
 #include "ui_fixture.h"
 
 namespace {
@@ -46,8 +48,27 @@ TEST(bar_show_second_row, leaves_the_title_row) {
   EXPECT_EQ(gr_get_clip_top(), 20);
 }
 
-// Motion codes come back whole, for the menu to move the cursor by (the bar,
-// below the editor, cannot reach the cursor itself).
+// The title shown, for the hosts: a question's built in a buffer outlives it,
+// a second row leaves it, a title past the 64 cells is cut there.
+TEST(bar_title, is_the_last_title_drawn) {
+  BarScreen screen;
+  EXPECT_STREQ(bar_title(), "");
+  {
+    char question[] = "Overwrite OK?";
+    bar_show(question, "No  Yes");
+    question[0] = 'X';
+  }
+  bar_show_second_row("Hit [Enter].");
+  EXPECT_STREQ(bar_title(), "Overwrite OK?");
+  const std::string wide(70, 'W');
+  bar_show(wide.c_str(), "");
+  EXPECT_EQ(bar_title(), wide.substr(0, 64));
+  bar_reset_state();
+  EXPECT_STREQ(bar_title(), "");
+}
+
+// Motion codes come back whole, for the menu to move the cursor by; the bar
+// itself never moves it.
 TEST(menu_read_command, gives_motion_back_opens_the_popup_and_upper_cases) {
   const char* const items[] = {"File", "Dot", "Edit", "Option"};
   struct Case {

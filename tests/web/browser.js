@@ -1,9 +1,10 @@
-// Shared by the page test and tools/web_page.js: the built page served on the
-// loopback interface, Debian's Chromium started headless through
-// puppeteer-core with a profile of its own, the headless host's PNG shots
-// decoded, and the page's canvas compared with one.
+// Shared by the browser tests and tools/web_page.js: the built page served on
+// the loopback interface, Debian's Chromium started headless through
+// puppeteer-core with a profile of its own, the native program run under the
+// headless host, its PNG shots decoded, and the page's canvas compared with one.
 "use strict";
 
+const {execFileSync} = require("child_process");
 const fs = require("fs");
 const http = require("http");
 const os = require("os");
@@ -11,7 +12,8 @@ const path = require("path");
 const zlib = require("zlib");
 
 const CHROMIUM = process.env.PIXOR_CHROMIUM || "/usr/bin/chromium";
-const TYPES = {".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm"};
+const TYPES = {".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
+               ".webmanifest": "application/manifest+json", ".svg": "image/svg+xml"};
 
 // What is missing to run a browser test, or null when nothing is; without
 // pageDir, a test that needs no built page.
@@ -26,7 +28,8 @@ function missing(pageDir) {
   return null;
 }
 
-// Serves the files of dir (no subfolders) on 127.0.0.1 at a free port.
+// Serves the files of dir (no subfolders) on 127.0.0.1 at a free port; close
+// stops it at once, open connections too, as a server that went away.
 function serve(dir) {
   const server = http.createServer((req, res) => {
     const name = decodeURIComponent(new URL(req.url, "http://x").pathname.slice(1)) || "index.html";
@@ -42,7 +45,11 @@ function serve(dir) {
     });
   });
   return new Promise(resolve => server.listen(0, "127.0.0.1", () => {
-    resolve({url: "http://127.0.0.1:" + server.address().port + "/", close: () => server.close()});
+    const close = () => {
+      server.close();
+      server.closeAllConnections();
+    };
+    resolve({url: "http://127.0.0.1:" + server.address().port + "/", close});
   }));
 }
 
@@ -55,8 +62,10 @@ async function launch() {
     executablePath: CHROMIUM,
     headless: true,
     userDataDir: profile,
-    args: ["--no-sandbox", "--disable-gpu", "--no-first-run", "--mute-audio",
-           "--window-size=800,900"],
+    // Chromium refuses to start as root inside its sandbox; users are not root.
+    args: [...(process.getuid?.() === 0 ? ["--no-sandbox"] : []), "--disable-gpu",
+           "--disable-background-networking", "--disable-component-update", "--disable-sync",
+           "--no-first-run", "--mute-audio", "--window-size=800,900"],
   });
   const close = browser.close.bind(browser);
   browser.close = async () => {
@@ -64,6 +73,17 @@ async function launch() {
     fs.rmSync(profile, {recursive: true, force: true});
   };
   return browser;
+}
+
+// Runs the native program under the headless host in dir with the script;
+// the script's end (status 3) ends it.
+function headless(pixor, dir, script, args = []) {
+  fs.writeFileSync(path.join(dir, "script.txt"), script);
+  try {
+    execFileSync(pixor, args, {cwd: dir, env: {...process.env, PIXOR_SCRIPT: "script.txt"}, stdio: "pipe"});
+  } catch (e) {
+    if (e.status !== 3) throw new Error("headless run ended with " + e.status + ": " + e.stderr);
+  }
 }
 
 // An 8-bit palette PNG as written by the headless host's shots.
@@ -158,4 +178,4 @@ async function driveFiles(page) {
   return files.map(f => ({name: f.name, bytes: Buffer.from(f.bytes), typed: f.typed}));
 }
 
-module.exports = {missing, serve, launch, decodePng, screenDiff, waitForScreen, driveFiles};
+module.exports = {missing, serve, launch, headless, decodePng, screenDiff, waitForScreen, driveFiles};

@@ -9,7 +9,6 @@
 "use strict";
 
 const assert = require("assert");
-const {execFileSync} = require("child_process");
 const fs = require("fs");
 const os = require("os");
 const path = require("path");
@@ -23,15 +22,7 @@ const [pageDir, pixor] = process.argv.slice(2).map(p => path.resolve(p));
 const EDIT_KEYS = ["d", ...Array(8).fill("ArrowRight"), "z", "Escape", "f", "s", ..."bang.fnt", "Enter"];
 const SCRIPT_NAMES = {ArrowRight: "Right", Escape: "Esc", Enter: "Enter"};
 
-// Runs the native program under the headless host in dir; the script ends it.
-function headless(dir, script, args = []) {
-  fs.writeFileSync(path.join(dir, "script.txt"), script);
-  try {
-    execFileSync(pixor, args, {cwd: dir, env: {...process.env, PIXOR_SCRIPT: "script.txt"}, stdio: "pipe"});
-  } catch (e) {
-    if (e.status !== 3) throw new Error("headless run ended with " + e.status + ": " + e.stderr);
-  }
-}
+function headless(dir, script, args = []) { browser.headless(pixor, dir, script, args); }
 
 function shotIn(dir, name) { return browser.decodePng(fs.readFileSync(path.join(dir, name))); }
 
