@@ -3,11 +3,14 @@
 // use them; start-up asks each owner for its buffer in turn.
 #include "app/main.h"
 
+#include <string_view>
+
 #include "app/config.h"
 #include "app/file_menu.h"
 #include "app/help.h"
 #include "app/option.h"
 #include "editor/block.h"
+#include "editor/document.h"
 #include "editor/dot_mode.h"
 #include "editor/grid.h"
 #include "editor/history.h"
@@ -18,6 +21,7 @@
 #include "input/events.h"
 #include "input/mouse.h"
 #include "platform/console.h"
+#include "platform/settings.h"
 #include "platform/timer.h"
 #include "ui/bar.h"
 #include "ui/popup.h"
@@ -54,13 +58,12 @@ void reset_program_modules() {
   display_reset_state();
   events_reset_state();
   mouse_reset_state();
-  bar_reset_state();
   popup_reset_state();
   font_reset_state();
-  file_menu_reset_state();
+  settings_reset_state();
   grid_reset_state();
-  dot_mode_reset_state();
   block_reset_state();
+  document_reset_state();
   history_reset_state();
   info_reset_state();
 }
@@ -71,7 +74,7 @@ static int16_t alloc_buffers() {
   if (canvas_alloc() == 0) return 0;
   if (scratch_alloc() == 0) return 0;
   if (save_under_alloc() == 0) return 0;
-  if (extras && history_alloc() == 0) return 0;
+  if (settings.extras && history_alloc() == 0) return 0;
   canvas_clear();
   return 1;
 }
@@ -82,14 +85,14 @@ CriticalAction on_critical_error(uint16_t ax) {
 }
 
 static void draw_main_bar() {
-  bar_show(main_title, extras ? EXTRAS_CHOICES : MAIN_CHOICES, MAIN_TITLE_COLOR);
+  bar_show(main_title, settings.extras ? EXTRAS_CHOICES : MAIN_CHOICES, MAIN_TITLE_COLOR);
 }
 
 // The main menu's extra keys; false for any other code.
 static bool run_extra_command(InputCode code) {
   switch (code) {
-    case 'U': history_undo(); return true;
-    case 'Y': history_redo(); return true;
+    case 'U': document_undo(); return true;
+    case 'Y': document_redo(); return true;
     case 'G': cursor_go_to_character(); return true;
     case 'T': sample_edit(); return true;
     case '?': help_show(); return true;
@@ -99,7 +102,7 @@ static bool run_extra_command(InputCode code) {
 
 // Runs the command named by code; false when the code names none.
 static bool run_command(InputCode code, uint16_t& quit) {
-  if (extras && run_extra_command(code)) return true;
+  if (settings.extras && run_extra_command(code)) return true;
   switch (code) {
     case 'F': quit = static_cast<uint16_t>(file_menu()); return true;
     case 'D': dot_mode(); return true;
@@ -110,10 +113,61 @@ static bool run_command(InputCode code, uint16_t& quit) {
   }
 }
 
+static constexpr char USAGE[] =
+    "Usage: pixor [--extras] [--] [FONTFILE]\n"
+    "       pixor --help | --version\n"
+    "Edits the 8 x 8 font in FONTFILE (752 bytes, one bit a pixel).\n"
+    "  --extras   the extra keys and lines, as EXTRAS in PIXOR.CFG does\n"
+    "  --help     shows this and ends\n"
+    "  --version  shows the version and ends\n"
+    "  --         ends the options: what follows is a file name\n";
+static constexpr char VERSION_LINE[] = "Pixor 0.50\n";
+
+// What the command line asks for: only these exact words are options, and
+// only before "--"; every other argument is an operand, and exactly one
+// operand names the font to load, as without options.
+struct CommandLine {
+  bool extras = false;
+  bool help = false;
+  bool version = false;
+  int operands = 0;
+  const char* font = nullptr;
+};
+
+static CommandLine read_command_line(int argc, char** argv) {
+  CommandLine line;
+  bool options = true;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view word = argv[i];
+    if (options && word == "--") {
+      options = false;
+    } else if (options && word == "--extras") {
+      line.extras = true;
+    } else if (options && word == "--help") {
+      line.help = true;
+    } else if (options && word == "--version") {
+      line.version = true;
+    } else {
+      ++line.operands;
+      line.font = argv[i];
+    }
+  }
+  return line;
+}
+
 int pixor_main(int argc, char** argv) {
   reset_program_modules();
-  document_attach_name(file_name);
+  const CommandLine line = read_command_line(argc, argv);
+  if (line.help) {
+    dos_print(USAGE);
+    return EXIT_QUIT;
+  }
+  if (line.version) {
+    dos_print(VERSION_LINE);
+    return EXIT_QUIT;
+  }
   if (load_config() == 0) return EXIT_FATAL;
+  if (line.extras) settings.extras = 1;
   if (alloc_buffers() == 0) {
     dos_print("Memory allocation error\n");
     return EXIT_FATAL;
@@ -127,10 +181,10 @@ int pixor_main(int argc, char** argv) {
   mouse_init();
   cursor_home();
   font_load_default();
-  font_to_canvas();
-  if (argc == 2) file_load_named(argv[1]);
+  document_replace_font(font_data, "");
+  if (line.operands == 1) file_load_named(line.font);
   show_editor();
-  document_mark_clean();
+  document_refresh();
 
   uint16_t redraw = 1;
   uint16_t quit = 0;
@@ -140,7 +194,7 @@ int pixor_main(int argc, char** argv) {
       redraw = 0;
     }
     if (main_menu_observer != nullptr) main_menu_observer();
-    const InputCode code = extras
+    const InputCode code = settings.extras
                                ? menu_read_command(EXTRAS_ITEM_COUNT, EXTRAS_ITEMS, EXTRAS_HOTKEYS)
                                : menu_read_command(MAIN_ITEM_COUNT, MAIN_ITEMS, MAIN_HOTKEYS);
     if (is_motion(code)) {

@@ -76,7 +76,7 @@ int16_t mouse_speed_dialog() {
         v = MOUSE_SPEED_MAX;
       redraw = true;
     } else if (code == KEY_ENTER) {
-      mouse_speed = v;
+      set_mouse_speed(v);
       return 1;
     } else if (code == KEY_ESC) {
       return 1;

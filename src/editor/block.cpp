@@ -3,14 +3,15 @@
 // through dot_set and dot_clear, and narrows the cursor bounds while placing.
 #include "editor/block.h"
 
+#include "editor/document.h"
 #include "editor/dot_mode.h"
 #include "editor/grid.h"
-#include "editor/history.h"
 #include "font/font.h"
 #include "gfx/display.h"
 #include "input/events.h"
 #include "input/mouse.h"
 #include "platform/dos_file.h"
+#include "platform/settings.h"
 #include "ui/bar.h"
 
 uint8_t* scratch = nullptr;
@@ -139,14 +140,14 @@ int16_t scratch_alloc() {
 
 static const EditCommand* find_command(InputCode code) {
   for (const EditCommand& command : EDIT_COMMANDS) {
-    if (command.extra && !extras) continue;
+    if (command.extra && !settings.extras) continue;
     if (code == static_cast<uint8_t>(command.letter)) return &command;
   }
   return nullptr;
 }
 
 int16_t edit_menu() {
-  const EditMenuTexts& texts = extras ? extras_edit_texts : classic_edit_texts;
+  const EditMenuTexts& texts = settings.extras ? extras_edit_texts : classic_edit_texts;
   bool redraw = true;
   for (;;) {
     if (redraw) {
@@ -159,21 +160,21 @@ int16_t edit_menu() {
       cursor_move_by_motion(code);
       continue;
     }
-    if (extras && code == 'U') {
-      history_undo();
+    if (settings.extras && code == 'U') {
+      document_undo();
       continue;
     }
-    if (extras && code == 'Y') {
-      history_redo();
+    if (settings.extras && code == 'Y') {
+      document_redo();
       continue;
     }
     const EditCommand* command = find_command(code);
     if (command == nullptr) continue;
     bar_show(command->title, empty_row);
     // Every block command is one step; one that changed nothing is none.
-    history_begin();
+    document_begin_step();
     command->action();
-    history_end();
+    document_end_step();
     redraw = true;
   }
 }
@@ -194,7 +195,7 @@ static void select_whole_glyphs() {
 
 // 1 when ended with Enter or E (or G with the extras), 0 on Esc.
 static int16_t select_block() {
-  bar_show_second_row(extras ? select_extras_help : select_help);
+  bar_show_second_row(settings.extras ? select_extras_help : select_help);
   block_begin();
   toggle_selection_frame();
   for (;;) {
@@ -211,7 +212,7 @@ static int16_t select_block() {
       case KEY_END_SELECTION: toggle_selection_frame(); return 1;
       case KEY_ESC: block_frame_hide(); return 0;
       case KEY_WHOLE_GLYPHS:
-        if (!extras) break;
+        if (!settings.extras) break;
         toggle_selection_frame();
         select_whole_glyphs();
         return 1;

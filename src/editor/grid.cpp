@@ -9,6 +9,7 @@
 #include "gfx/draw.h"
 #include "gfx/text.h"
 #include "input/mouse.h"
+#include "platform/settings.h"
 #include "ui/bar.h"
 #include "ui/input_line.h"
 
@@ -37,8 +38,6 @@ static constexpr int16_t ROW_LABEL_X_PX = 10;
 static constexpr int16_t ROW_LABEL_Y_PX = 162;
 static constexpr int16_t FIRST_ROW_DIGIT = 2;  // high hex digit of glyph row 0
 static constexpr uint16_t BACKGROUND_COLOR = 0;
-
-uint8_t extras = 0;
 
 int16_t cursor_x = 0;
 int16_t cursor_y = 0;
@@ -120,7 +119,7 @@ int16_t redraw_editor() {
   gr_fill_box(0, EDITOR_TOP_PX, screen_max_x, screen_max_y, BACKGROUND_COLOR, 0);
   draw_grid();
   draw_all_dots();
-  if (extras) info_draw();
+  if (settings.extras) info_draw(cursor_x, cursor_y);
   cursor_draw();
   return 1;
 }
@@ -149,7 +148,7 @@ void cursor_move_to(int16_t x, int16_t y) {
   cursor_x = x;
   cursor_y = y;
   cursor_draw();
-  if (extras) info_show_cursor();
+  if (settings.extras) info_show_cursor(cursor_x, cursor_y);
 }
 
 void cursor_move_by(int16_t dx, int16_t dy) {
@@ -162,7 +161,7 @@ void cursor_move_by_motion(InputCode motion) {
   decode_motion(motion, dx, dy);
   // With the extras, Shift and an arrow key step a whole glyph cell; the
   // mouse moves as ever, Shift or not.
-  if (extras && arrow_key && shift_down) {
+  if (settings.extras && arrow_key && shift_down) {
     dx = static_cast<int16_t>(dx * GLYPH_DOTS);
     dy = static_cast<int16_t>(dy * GLYPH_DOTS);
   }
@@ -215,7 +214,6 @@ void draw_block_frame(const Rect& r) {
 }
 
 void grid_reset_state() {
-  extras = 0;
   cursor_x = 0;
   cursor_y = 0;
   cursor_reset_bounds();

@@ -12,9 +12,6 @@ inline constexpr uint16_t dot_color = 14;
 inline constexpr uint16_t grid_label_color = 11;
 inline constexpr uint16_t block_frame_color = 12;
 
-// EXTRAS in PIXOR.CFG: the editor's extra keys and the info and sample lines.
-extern uint8_t extras;
-
 extern int16_t cursor_x;
 extern int16_t cursor_y;
 extern Rect cursor_bounds;  // the second corner is exclusive

@@ -1,6 +1,6 @@
 // The command bar: how every menu and prompt draws into the top two rows, the
 // shared step of the menu loops, the Yes/No question, error messages and the
-// warning tone. Owns the no_beep flag (set by the configuration); relies on the
+// warning tone. Owns no state; reads NOBEEP from the settings and relies on the
 // graphics library, get_input and the popup.
 #include "ui/bar.h"
 
@@ -9,10 +9,9 @@
 #include "gfx/display.h"
 #include "gfx/draw.h"
 #include "gfx/text.h"
+#include "platform/settings.h"
 #include "platform/timer.h"
 #include "ui/popup.h"
-
-uint16_t no_beep = 0;
 
 static constexpr uint16_t BAR_BACKGROUND = 0;
 static constexpr int16_t CELL_PX = 8;
@@ -85,10 +84,8 @@ InputCode show_error(const char* message) {
 }
 
 void beep() {
-  if (no_beep) return;
+  if (settings.no_beep) return;
   speaker_on(BEEP_HZ);
   timer_delay_ms(BEEP_MS);
   speaker_off();
 }
-
-void bar_reset_state() { no_beep = 0; }

@@ -14,8 +14,6 @@ inline constexpr int16_t BAR_TEXT_COLOR = 15;
 inline constexpr int16_t POPUP_X = 0;
 inline constexpr int16_t POPUP_Y = BAR_BOTTOM + 1;
 
-extern uint16_t no_beep;
-
 // Full bar: clears y 0..19 across the screen and shows the title and the second row.
 void bar_show(const char* title, const char* second_row, uint16_t title_color = BAR_TEXT_COLOR);
 // Second row only: clears y 10..19 across the screen and shows the text; the title row stays.
@@ -28,6 +26,4 @@ InputCode menu_read_command(int16_t count, const char* const* items, const char*
 
 int16_t ask_yes_no(const char* question);   // 1 yes, 0 no
 InputCode show_error(const char* message);  // waits for Enter or Esc and returns it
-void beep();
-
-void bar_reset_state();  // the module's start values
+void beep();                                // silent under NOBEEP

@@ -14,6 +14,7 @@
 #include "app/pixor_run.h"
 #include "gfx/text.h"
 #include "host/headless.h"
+#include "platform/settings.h"
 #include "support/state.h"
 #include "ui/bar.h"
 
@@ -397,7 +398,7 @@ TEST(pixor_main, a_second_run_in_the_same_process_starts_afresh) {
   EXPECT_EQ(pixor_main(1, alone), 0);
   headless_stop();
   std::filesystem::current_path(home);
-  EXPECT_EQ(no_beep, 0);
+  EXPECT_EQ(settings.no_beep, 0);
   EXPECT_EQ(ws.read("X.FNT"), app_test::default_font());
   const Shot s = ws.picture("second");
   EXPECT_TRUE(shows_font(s, app_test::default_font()));

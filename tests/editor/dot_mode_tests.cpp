@@ -18,6 +18,7 @@
 #include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
+#include "platform/settings.h"
 #include "platform/vga.h"
 #include "support/editor_screen.h"
 #include "support/state.h"
@@ -229,7 +230,7 @@ TEST(dot_mode, right_button_leaves_unless_rb_dot_off) {
 
 TEST(dot_mode, right_drag_erases_with_rb_dot_off) {
   start_editor(10, 10, {{10, 10}, {11, 10}, {12, 10}, {13, 10}, {14, 10}, {15, 10}});
-  rb_dot_off = 1;
+  settings.rb_dot_off = 1;
   const size_t taken = run_dot_mode({
       {.right = 1, .check = true},  // clears (10, 10) and starts the drag
       {.dx = 1},
@@ -250,7 +251,7 @@ TEST(dot_mode, right_drag_erases_with_rb_dot_off) {
 
 TEST(dot_mode, shift_with_the_right_button_always_leaves) {
   start_editor(10, 10, {{10, 10}});
-  rb_dot_off = 1;
+  settings.rb_dot_off = 1;
   // The press with Shift queues Esc codes, which arrive with no modifier set.
   const size_t taken = run_dot_mode({{.shift = 1}, {.right = 1}, {.key = KEY_X}, {.key = KEY_X}});
   EXPECT_EQ(taken, 2u) << "the first queued Esc leaves";
@@ -259,7 +260,7 @@ TEST(dot_mode, shift_with_the_right_button_always_leaves) {
 
 TEST(dot_mode, a_drawing_drag_released_into_a_right_press_ends_before_the_erasing_drag) {
   start_editor(10, 10, {{13, 10}, {14, 10}});
-  rb_dot_off = 1;
+  settings.rb_dot_off = 1;
   run_dot_mode({
       {.left = 1},              // sets (10, 10)
       {.dx = 3},                //
