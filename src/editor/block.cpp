@@ -146,26 +146,33 @@ static const EditCommand* find_command(InputCode code) {
   return nullptr;
 }
 
+// Undo and redo, in the bar and while its popup is open.
+static void undo_or_redo(InputCode key) {
+  if (key == 'U') {
+    document_undo();
+  } else {
+    document_redo();
+  }
+}
+static constexpr PopupSideKeys UNDO_KEYS = {"UY", undo_or_redo};
+
 int16_t edit_menu() {
   const EditMenuTexts& texts = settings.extras ? extras_edit_texts : classic_edit_texts;
+  const PopupSideKeys* side_keys = settings.extras ? &UNDO_KEYS : nullptr;
   bool redraw = true;
   for (;;) {
     if (redraw) {
       bar_show(edit_title, texts.choices);
       redraw = false;
     }
-    const InputCode code = menu_read_command(texts.count, texts.items, texts.hotkeys);
+    const InputCode code = menu_read_command(texts.count, texts.items, texts.hotkeys, side_keys);
     if (code == KEY_ESC) return 0;
     if (is_motion(code)) {
       cursor_move_by_motion(code);
       continue;
     }
-    if (settings.extras && code == 'U') {
-      document_undo();
-      continue;
-    }
-    if (settings.extras && code == 'Y') {
-      document_redo();
+    if (side_keys != nullptr && (code == 'U' || code == 'Y')) {
+      undo_or_redo(code);
       continue;
     }
     const EditCommand* command = find_command(code);

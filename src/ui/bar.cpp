@@ -26,8 +26,9 @@ static const char error_ack[] = "Hit [Enter].";
 
 // Opens the standard popup under the bar and turns the chosen index into its
 // hotkey letter; a cancelled popup gives 0.
-static InputCode choose_from_popup(int16_t count, const char* const* items, const char* hotkeys) {
-  int16_t i = popup_menu(count, items, count, POPUP_X, POPUP_Y, save_under, hotkeys);
+static InputCode choose_from_popup(int16_t count, const char* const* items, const char* hotkeys,
+                                   const PopupSideKeys* side_keys) {
+  int16_t i = popup_menu(count, items, count, POPUP_X, POPUP_Y, save_under, hotkeys, side_keys);
   return i >= 0 ? static_cast<uint8_t>(hotkeys[i]) : 0;
 }
 
@@ -57,10 +58,11 @@ static void show_second_row(const char* text, const char* after, int16_t after_x
 
 void bar_show_second_row(const char* text) { show_second_row(text, nullptr, 0); }
 
-InputCode menu_read_command(int16_t count, const char* const* items, const char* hotkeys) {
+InputCode menu_read_command(int16_t count, const char* const* items, const char* hotkeys,
+                            const PopupSideKeys* side_keys) {
   InputCode code = get_input();
   if (is_motion(code)) return code;
-  if (code == KEY_ENTER) code = choose_from_popup(count, items, hotkeys);
+  if (code == KEY_ENTER) code = choose_from_popup(count, items, hotkeys, side_keys);
   return upper_case(code);
 }
 

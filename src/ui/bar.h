@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "input/events.h"
+#include "ui/popup.h"
 
 inline constexpr int16_t BAR_RIGHT = 511;  // the right edge of the bar's 64 text cells
 inline constexpr int16_t BAR_BOTTOM = 19;
@@ -21,8 +22,10 @@ void bar_show_second_row(const char* text);
 
 // One poll of a menu loop: Enter opens the menu's popup and gives the chosen
 // item's hotkey (0 when cancelled); letters are upper-cased, and a motion code
-// comes back as it is, for the caller to move the editing cursor by.
-InputCode menu_read_command(int16_t count, const char* const* items, const char* hotkeys);
+// comes back as it is, for the caller to move the editing cursor by. Side
+// keys act while the popup is open (see popup_menu).
+InputCode menu_read_command(int16_t count, const char* const* items, const char* hotkeys,
+                            const PopupSideKeys* side_keys = nullptr);
 
 int16_t ask_yes_no(const char* question);   // 1 yes, 0 no
 InputCode show_error(const char* message);  // waits for Enter or Esc and returns it

@@ -427,6 +427,28 @@ TEST(extras, enter_on_a_full_sample_keeps_all_its_characters) {
   EXPECT_TRUE(sample_is(s.picture("kept"), Canvas::of_font(session::default_font()), full));
 }
 
+// U and Y act while the Edit menu's popup is open, as in its bar; the screen
+// the popup gives back shows the font as it is then, the preview under it too.
+TEST(extras, undo_and_redo_with_the_edit_popup_open) {
+  ExtrasSession s;
+  const Bytes font = session::pattern_font(2);
+  s.put("f.fnt", font);
+  const Canvas loaded = Canvas::of_font(font);
+  Canvas edited = loaded;
+  edited.dot[0][8] = !loaded.dot[0][8];  // the top-left dot of '!', under the popup's preview
+  const std::string script = std::string("key D\nkey Shift+Right\nkey ") +
+                             (loaded.dot[0][8] ? "X" : "Z") + "\nkey Esc\nkey E\nkey Enter\n" +
+                             "key U\n" + s.shot("open") + "key Esc\n" + s.shot("undone") +
+                             "key Enter\nkey y\nkey Esc\n" + s.shot("redone") + "key Esc\n" +
+                             session::QUIT;
+  const Outcome r = s.run(script, session::with_args({"f.fnt"}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(session::text_at(s.picture("open"), 12, 35, 4), "Move") << "the popup stays open";
+  EXPECT_TRUE(session::shows(s.picture("undone"), loaded));
+  EXPECT_TRUE(session::shows(s.picture("redone"), edited));
+  EXPECT_EQ(r.count(BEEP), 0);
+}
+
 TEST(extras, info_and_sample_lines_follow_the_cursor_every_dot_and_the_text) {
   ExtrasSession s;
   s.put("blank.fnt", Bytes(752, 0));
