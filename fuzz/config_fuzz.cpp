@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_write_file("PIXOR.CFG", data, size);
   const int16_t go_on = load_config();
   if (go_on != 0 && go_on != 1) std::abort();
-  if (mouse_speed < MOUSE_SPEED_MIN || mouse_speed > MOUSE_SPEED_MAX) std::abort();
+  if (mouse.mouse_speed < MOUSE_SPEED_MIN || mouse.mouse_speed > MOUSE_SPEED_MAX) std::abort();
   if (settings.no_beep > 1 || settings.rb_dot_off > 1) std::abort();
   return 0;
 }

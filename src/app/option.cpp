@@ -57,7 +57,7 @@ static void show_speed_value(int16_t v) {
 // local copy until Enter.
 int16_t mouse_speed_dialog() {
   bar_show("Mouse speed :", speed_help);
-  int16_t v = mouse_speed;
+  int16_t v = mouse.mouse_speed;
   bool redraw = true;
   for (;;) {
     if (redraw) {

@@ -14,13 +14,7 @@
 #include "platform/settings.h"
 #include "ui/bar.h"
 
-uint8_t* scratch = nullptr;
-uint16_t block_selected = 0;
-static int16_t block_anchor_x = 0;
-static int16_t block_anchor_y = 0;
-static Rect block_rect = {0, 0, 0, 0};  // both corners inclusive, normalised
-static int16_t place_offset_x = 0;
-static int16_t place_offset_y = 0;
+BlockState block;
 
 enum class TransferMode : int16_t { copy, move, h_mirror, v_mirror };
 
@@ -115,13 +109,13 @@ static constexpr EditMenuTexts extras_edit_texts = make_edit_menu_texts(true);
 // loops still take the pointer off around each one they draw or erase.
 static void toggle_selection_frame() {
   pointer_hide();
-  draw_block_frame(block_rect);
+  draw_block_frame(block.block_rect);
   pointer_show();
 }
 
 static void toggle_place_frame() {
   pointer_hide();
-  draw_place_frame(place_offset_x, place_offset_y);
+  draw_place_frame(block.place_offset_x, block.place_offset_y);
   pointer_show();
 }
 
@@ -134,8 +128,8 @@ static void write_dot(int16_t x, int16_t y, uint8_t value) {
 }
 
 int16_t scratch_alloc() {
-  scratch = static_cast<uint8_t*>(dos_alloc(SCRATCH_BYTES));
-  return scratch != nullptr ? 1 : 0;
+  block.scratch = static_cast<uint8_t*>(dos_alloc(SCRATCH_BYTES));
+  return block.scratch != nullptr ? 1 : 0;
 }
 
 static const EditCommand* find_command(InputCode code) {
@@ -189,15 +183,16 @@ int16_t edit_menu() {
 // With the extras, G makes the block the whole glyph cells from the anchor's
 // to the cursor's, with the cursor on its top-left dot.
 static void select_whole_glyphs() {
-  const int16_t left = cursor_x < block_anchor_x ? cursor_x : block_anchor_x;
-  const int16_t top = cursor_y < block_anchor_y ? cursor_y : block_anchor_y;
-  const int16_t right = cursor_x < block_anchor_x ? block_anchor_x : cursor_x;
-  const int16_t bottom = cursor_y < block_anchor_y ? block_anchor_y : cursor_y;
-  block_rect = {static_cast<int16_t>(left - left % GLYPH_WIDTH),
-                static_cast<int16_t>(top - top % GLYPH_HEIGHT),
-                static_cast<int16_t>(right - right % GLYPH_WIDTH + GLYPH_WIDTH - 1),
-                static_cast<int16_t>(bottom - bottom % GLYPH_HEIGHT + GLYPH_HEIGHT - 1)};
-  cursor_move_to(block_rect.x0, block_rect.y0);
+  const int16_t left = grid.cursor_x < block.block_anchor_x ? grid.cursor_x : block.block_anchor_x;
+  const int16_t top = grid.cursor_y < block.block_anchor_y ? grid.cursor_y : block.block_anchor_y;
+  const int16_t right = grid.cursor_x < block.block_anchor_x ? block.block_anchor_x : grid.cursor_x;
+  const int16_t bottom =
+      grid.cursor_y < block.block_anchor_y ? block.block_anchor_y : grid.cursor_y;
+  block.block_rect = {static_cast<int16_t>(left - left % GLYPH_WIDTH),
+                      static_cast<int16_t>(top - top % GLYPH_HEIGHT),
+                      static_cast<int16_t>(right - right % GLYPH_WIDTH + GLYPH_WIDTH - 1),
+                      static_cast<int16_t>(bottom - bottom % GLYPH_HEIGHT + GLYPH_HEIGHT - 1)};
+  cursor_move_to(block.block_rect.x0, block.block_rect.y0);
 }
 
 // 1 when ended with Enter or E (or G with the extras), 0 on Esc.
@@ -229,30 +224,31 @@ static int16_t select_block() {
 }
 
 static void block_begin() {
-  block_selected = 1;
-  block_anchor_x = cursor_x;
-  block_anchor_y = cursor_y;
-  block_rect = {cursor_x, cursor_y, cursor_x, cursor_y};
+  block.block_selected = 1;
+  block.block_anchor_x = grid.cursor_x;
+  block.block_anchor_y = grid.cursor_y;
+  block.block_rect = {grid.cursor_x, grid.cursor_y, grid.cursor_x, grid.cursor_y};
 }
 
 static void block_update() {
-  block_rect.x0 = cursor_x < block_anchor_x ? cursor_x : block_anchor_x;
-  block_rect.x1 = cursor_x < block_anchor_x ? block_anchor_x : cursor_x;
-  block_rect.y0 = cursor_y < block_anchor_y ? cursor_y : block_anchor_y;
-  block_rect.y1 = cursor_y < block_anchor_y ? block_anchor_y : cursor_y;
+  block.block_rect.x0 = grid.cursor_x < block.block_anchor_x ? grid.cursor_x : block.block_anchor_x;
+  block.block_rect.x1 = grid.cursor_x < block.block_anchor_x ? block.block_anchor_x : grid.cursor_x;
+  block.block_rect.y0 = grid.cursor_y < block.block_anchor_y ? grid.cursor_y : block.block_anchor_y;
+  block.block_rect.y1 = grid.cursor_y < block.block_anchor_y ? block.block_anchor_y : grid.cursor_y;
 }
 
 static void block_frame_hide() {
-  if (!block_selected) return;
+  if (!block.block_selected) return;
   toggle_selection_frame();
-  block_selected = 0;
+  block.block_selected = 0;
 }
 
 static int16_t block_is_set() {
-  if (block_selected && (block_rect.x0 != block_rect.x1 || block_rect.y0 != block_rect.y1)) {
+  if (block.block_selected &&
+      (block.block_rect.x0 != block.block_rect.x1 || block.block_rect.y0 != block.block_rect.y1)) {
     return 1;
   }
-  block_rect = {cursor_x, cursor_y, cursor_x, cursor_y};
+  block.block_rect = {grid.cursor_x, grid.cursor_y, grid.cursor_x, grid.cursor_y};
   return 0;
 }
 
@@ -260,16 +256,17 @@ static int16_t block_is_set() {
 // distance to every edge admit exactly the places where it fits on the canvas.
 static void block_limit_cursor() {
   if (!block_is_set()) return;
-  cursor_set_bounds(static_cast<int16_t>(cursor_x - block_rect.x0),
-                    static_cast<int16_t>(cursor_y - block_rect.y0),
-                    static_cast<int16_t>(cursor_x + CANVAS_WIDTH - block_rect.x1),
-                    static_cast<int16_t>(cursor_y + CANVAS_HEIGHT - block_rect.y1));
+  cursor_set_bounds(static_cast<int16_t>(grid.cursor_x - block.block_rect.x0),
+                    static_cast<int16_t>(grid.cursor_y - block.block_rect.y0),
+                    static_cast<int16_t>(grid.cursor_x + CANVAS_WIDTH - block.block_rect.x1),
+                    static_cast<int16_t>(grid.cursor_y + CANVAS_HEIGHT - block.block_rect.y1));
 }
 
 static void draw_place_frame(int16_t dx, int16_t dy) {
-  const Rect placed = {
-      static_cast<int16_t>(block_rect.x0 + dx), static_cast<int16_t>(block_rect.y0 + dy),
-      static_cast<int16_t>(block_rect.x1 + dx), static_cast<int16_t>(block_rect.y1 + dy)};
+  const Rect placed = {static_cast<int16_t>(block.block_rect.x0 + dx),
+                       static_cast<int16_t>(block.block_rect.y0 + dy),
+                       static_cast<int16_t>(block.block_rect.x1 + dx),
+                       static_cast<int16_t>(block.block_rect.y1 + dy)};
   draw_block_frame(placed);
 }
 
@@ -277,46 +274,46 @@ static void draw_place_frame(int16_t dx, int16_t dy) {
 static void block_fill(uint8_t value) {
   if (!select_block()) return;
   pointer_hide();
-  for (int16_t y = block_rect.y0; y <= block_rect.y1; ++y) {
-    for (int16_t x = block_rect.x0; x <= block_rect.x1; ++x) write_dot(x, y, value);
+  for (int16_t y = block.block_rect.y0; y <= block.block_rect.y1; ++y) {
+    for (int16_t x = block.block_rect.x0; x <= block.block_rect.x1; ++x) write_dot(x, y, value);
   }
   pointer_show();
-  block_selected = 0;
+  block.block_selected = 0;
 }
 
 // Invert flips every dot of the block.
 static void block_invert() {
   if (!select_block()) return;
   pointer_hide();
-  for (int16_t y = block_rect.y0; y <= block_rect.y1; ++y) {
-    for (int16_t x = block_rect.x0; x <= block_rect.x1; ++x) {
+  for (int16_t y = block.block_rect.y0; y <= block.block_rect.y1; ++y) {
+    for (int16_t x = block.block_rect.x0; x <= block.block_rect.x1; ++x) {
       write_dot(x, y, canvas[y * CANVAS_STRIDE + x] == 0 ? 1 : 0);
     }
   }
   pointer_show();
-  block_selected = 0;
+  block.block_selected = 0;
 }
 
 // Rotate turns a square block a quarter turn clockwise through scratch: the
 // dot in column i of row j goes to column (size - 1 - j) of row i.
 static void block_rotate() {
   if (!select_block()) return;
-  block_selected = 0;
-  const int16_t size = static_cast<int16_t>(block_rect.x1 - block_rect.x0 + 1);
-  if (size != block_rect.y1 - block_rect.y0 + 1) {
+  block.block_selected = 0;
+  const int16_t size = static_cast<int16_t>(block.block_rect.x1 - block.block_rect.x0 + 1);
+  if (size != block.block_rect.y1 - block.block_rect.y0 + 1) {
     show_error(rotate_error);
     return;
   }
-  uint8_t* next = scratch;
-  for (int16_t y = block_rect.y0; y <= block_rect.y1; ++y) {
-    for (int16_t x = block_rect.x0; x <= block_rect.x1; ++x)
+  uint8_t* next = block.scratch;
+  for (int16_t y = block.block_rect.y0; y <= block.block_rect.y1; ++y) {
+    for (int16_t x = block.block_rect.x0; x <= block.block_rect.x1; ++x)
       *next++ = canvas[y * CANVAS_STRIDE + x];
   }
   pointer_hide();
   for (int16_t j = 0; j < size; ++j) {
     for (int16_t i = 0; i < size; ++i) {
-      write_dot(static_cast<int16_t>(block_rect.x0 + size - 1 - j),
-                static_cast<int16_t>(block_rect.y0 + i), scratch[j * size + i]);
+      write_dot(static_cast<int16_t>(block.block_rect.x0 + size - 1 - j),
+                static_cast<int16_t>(block.block_rect.y0 + i), block.scratch[j * size + i]);
     }
   }
   pointer_show();
@@ -326,11 +323,11 @@ static void block_rotate() {
 // the first destination dot is written, so a destination overlapping its
 // source still receives the source as it was. Call with the pointer hidden.
 static void transfer_dots(TransferMode mode) {
-  const Rect r = block_rect;
+  const Rect r = block.block_rect;
   const int16_t w = static_cast<int16_t>(r.x1 - r.x0 + 1);
   const int16_t h = static_cast<int16_t>(r.y1 - r.y0 + 1);
 
-  uint8_t* next = scratch;
+  uint8_t* next = block.scratch;
   for (int16_t y = r.y0; y <= r.y1; ++y) {
     for (int16_t x = r.x0; x <= r.x1; ++x) {
       *next++ = canvas[y * CANVAS_STRIDE + x];
@@ -338,9 +335,9 @@ static void transfer_dots(TransferMode mode) {
     }
   }
 
-  const int16_t left = static_cast<int16_t>(r.x0 + place_offset_x);
-  const int16_t top = static_cast<int16_t>(r.y0 + place_offset_y);
-  next = scratch;
+  const int16_t left = static_cast<int16_t>(r.x0 + block.place_offset_x);
+  const int16_t top = static_cast<int16_t>(r.y0 + block.place_offset_y);
+  next = block.scratch;
   for (int16_t j = 0; j < h; ++j) {
     const int16_t ty =
         static_cast<int16_t>(mode == TransferMode::v_mirror ? top + h - 1 - j : top + j);
@@ -364,18 +361,18 @@ static void block_transfer(TransferMode mode) {
     block_limit_cursor();
   }
 
-  const int16_t start_x = cursor_x;
-  const int16_t start_y = cursor_y;
-  place_offset_x = 0;
-  place_offset_y = 0;
+  const int16_t start_x = grid.cursor_x;
+  const int16_t start_y = grid.cursor_y;
+  block.place_offset_x = 0;
+  block.place_offset_y = 0;
   draw_place_frame(0, 0);
   for (bool done = false; !done;) {
     if (placing) code = get_input();
     if (is_motion(code)) {
       toggle_place_frame();
       cursor_move_by_motion(code);
-      place_offset_x = static_cast<int16_t>(cursor_x - start_x);
-      place_offset_y = static_cast<int16_t>(cursor_y - start_y);
+      block.place_offset_x = static_cast<int16_t>(grid.cursor_x - start_x);
+      block.place_offset_y = static_cast<int16_t>(grid.cursor_y - start_y);
       toggle_place_frame();
       continue;
     }
@@ -383,7 +380,7 @@ static void block_transfer(TransferMode mode) {
       case KEY_ENTER:
       case KEY_PLACE:
         pointer_hide();
-        draw_place_frame(place_offset_x, place_offset_y);
+        draw_place_frame(block.place_offset_x, block.place_offset_y);
         transfer_dots(mode);
         pointer_show();
         done = true;
@@ -396,16 +393,8 @@ static void block_transfer(TransferMode mode) {
     }
   }
 
-  block_selected = 0;
+  block.block_selected = 0;
   cursor_reset_bounds();
 }
 
-void block_reset_state() {
-  scratch = nullptr;
-  block_anchor_x = 0;
-  block_anchor_y = 0;
-  block_rect = {0, 0, 0, 0};
-  block_selected = 0;
-  place_offset_x = 0;
-  place_offset_y = 0;
-}
+void block_reset_state() { block = BlockState{}; }

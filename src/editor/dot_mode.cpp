@@ -31,9 +31,9 @@ static void mark_cursor_dot(bool on) {
   document_begin_step();
   pointer_hide();
   if (on) {
-    dot_set(cursor_x, cursor_y);
+    dot_set(grid.cursor_x, grid.cursor_y);
   } else {
-    dot_clear(cursor_x, cursor_y);
+    dot_clear(grid.cursor_x, grid.cursor_y);
   }
   pointer_show();
 }
@@ -46,7 +46,7 @@ struct DragDot {
 };
 
 static bool cursor_moved_from(const DragDot& last) {
-  return cursor_x != last.x || cursor_y != last.y;
+  return grid.cursor_x != last.x || grid.cursor_y != last.y;
 }
 
 // The extra keys of Dot mode; false for any other code.
@@ -64,7 +64,7 @@ static bool extra_key(InputCode code) {
 
 int16_t dot_mode() {
   show_dot_bar();
-  DragDot last_drawn = {cursor_x, cursor_y};
+  DragDot last_drawn = {grid.cursor_x, grid.cursor_y};
   bool draw_drag = false;
   bool erase_drag = false;
   bool done = false;
@@ -80,16 +80,16 @@ int16_t dot_mode() {
       case 'Z': mark_cursor_dot(true); break;
       case 'X': mark_cursor_dot(false); break;
       case KEY_ENTER:
-        if (left_down) {
+        if (events.left_down) {
           draw_drag = true;
-          last_drawn = {cursor_x, cursor_y};
+          last_drawn = {grid.cursor_x, grid.cursor_y};
         }
-        mark_cursor_dot(!shift_down);
+        mark_cursor_dot(!events.shift_down);
         break;
       case KEY_ESC:
-        if (settings.rb_dot_off && right_down) {
+        if (settings.rb_dot_off && events.right_down) {
           erase_drag = true;
-          last_drawn = {cursor_x, cursor_y};
+          last_drawn = {grid.cursor_x, grid.cursor_y};
           mark_cursor_dot(false);
         } else {
           done = true;
@@ -99,17 +99,17 @@ int16_t dot_mode() {
         // Idle polls advance the drags; with both flags set the drawing drag
         // is served first, and ends, since its button is no longer held.
         if (draw_drag) {
-          if (!left_down) {
+          if (!events.left_down) {
             draw_drag = false;
           } else if (cursor_moved_from(last_drawn)) {
-            last_drawn = {cursor_x, cursor_y};
-            mark_cursor_dot(!shift_down);
+            last_drawn = {grid.cursor_x, grid.cursor_y};
+            mark_cursor_dot(!events.shift_down);
           }
         } else if (erase_drag) {
-          if (!right_down) {
+          if (!events.right_down) {
             erase_drag = false;
           } else if (cursor_moved_from(last_drawn)) {
-            last_drawn = {cursor_x, cursor_y};
+            last_drawn = {grid.cursor_x, grid.cursor_y};
             mark_cursor_dot(false);
           }
         }

@@ -145,7 +145,7 @@ int16_t popup_menu(int16_t count, const char* const* items, int16_t visible_rows
       if ((code & DY_FIELD) == 0) continue;  // a purely sideways movement
       toggle_bar(g, static_cast<int16_t>(sel - top));
       int16_t dy = signed_dy(code);
-      if (shift_down) dy = static_cast<int16_t>(SHIFT_STEP * dy);
+      if (events.shift_down) dy = static_cast<int16_t>(SHIFT_STEP * dy);
       sel = static_cast<int16_t>(sel + dy);
       if (sel < 0) {
         sel = 0;

@@ -40,7 +40,7 @@ Outcome load(const std::string& name, const std::string& text) {
   Outcome o;
   o.result = load_config();
   o.printed = testing::internal::GetCapturedStdout();
-  o.speed = mouse_speed;
+  o.speed = mouse.mouse_speed;
   o.beep_off = settings.no_beep;
   o.right_erases = settings.rb_dot_off;
   fs::current_path(home);

@@ -349,8 +349,8 @@ TEST_F(FileMenu, menu_load_always_prompts_with_an_empty_field) {
 TEST_F(FileMenu, arrow_keys_move_the_cursor_and_leave_the_bar_as_it_is) {
   start("key Right\nkey Right\nkey Down\nkey Esc\n");
   EXPECT_EQ(file_menu(), 0);
-  EXPECT_EQ(cursor_x, 2);
-  EXPECT_EQ(cursor_y, 1);
+  EXPECT_EQ(grid.cursor_x, 2);
+  EXPECT_EQ(grid.cursor_y, 1);
   EXPECT_TRUE(editor_area_matches_redraw());
   EXPECT_TRUE(text_at(0, 0, "File"));
 }
@@ -406,8 +406,8 @@ TEST_F(FileMenu, initialize_brings_back_the_built_in_font_and_forgets_the_name) 
   EXPECT_EQ(canvas[0], 0);
   canvas_to_font();
   EXPECT_EQ(current_font(), default_font());
-  EXPECT_EQ(cursor_x, 40);
-  EXPECT_EQ(cursor_y, 20);
+  EXPECT_EQ(grid.cursor_x, 40);
+  EXPECT_EQ(grid.cursor_y, 20);
   EXPECT_TRUE(editor_area_matches_redraw());
 }
 

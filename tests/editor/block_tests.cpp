@@ -108,13 +108,13 @@ void run_edit_menu(const std::vector<InputCode>& codes) {
 // What every command leaves behind: no selection, the whole canvas as bounds,
 // and an editor area that a fresh redraw with the pointer at the cursor gives.
 void expect_clean_end(int16_t x, int16_t y) {
-  EXPECT_EQ(cursor_x, x);
-  EXPECT_EQ(cursor_y, y);
-  EXPECT_EQ(block_selected, 0);
-  EXPECT_EQ(cursor_bounds.x0, 0);
-  EXPECT_EQ(cursor_bounds.y0, 0);
-  EXPECT_EQ(cursor_bounds.x1, 128);
-  EXPECT_EQ(cursor_bounds.y1, 48);
+  EXPECT_EQ(grid.cursor_x, x);
+  EXPECT_EQ(grid.cursor_y, y);
+  EXPECT_EQ(block.block_selected, 0);
+  EXPECT_EQ(grid.cursor_bounds.x0, 0);
+  EXPECT_EQ(grid.cursor_bounds.y0, 0);
+  EXPECT_EQ(grid.cursor_bounds.x1, 128);
+  EXPECT_EQ(grid.cursor_bounds.y1, 48);
   EXPECT_TRUE(editor_area_matches_redraw());
 }
 

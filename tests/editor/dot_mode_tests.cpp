@@ -149,7 +149,7 @@ TEST(dot_mode, keyboard_enter_starts_no_drag) {
   run_dot_mode({{.key = KEY_ENTER_WORD}, {}, {.key = KEY_RIGHT_WORD}, {}, {.dx = 1}, {}, {}});
   EXPECT_TRUE(dot(10, 10));
   EXPECT_EQ(set_dot_count(), 1);
-  EXPECT_EQ(cursor_x, 12);
+  EXPECT_EQ(grid.cursor_x, 12);
 }
 
 TEST(dot_mode, moves_the_cursor_with_arrow_keys_and_the_mouse) {
@@ -159,8 +159,8 @@ TEST(dot_mode, moves_the_cursor_with_arrow_keys_and_the_mouse) {
                 {.dx = 2, .dy = 1, .check = true},
                 {.key = KEY_Z, .check = true},
                 {.check = true}});
-  EXPECT_EQ(cursor_x, 3);
-  EXPECT_EQ(cursor_y, 2);
+  EXPECT_EQ(grid.cursor_x, 3);
+  EXPECT_EQ(grid.cursor_y, 2);
   EXPECT_TRUE(dot(3, 2));
   EXPECT_EQ(set_dot_count(), 1);
 }
@@ -332,8 +332,8 @@ TEST(dot_mode, edits_the_default_font_through_a_headless_script) {
   EXPECT_EQ(dot_mode(), 0);
   EXPECT_TRUE(headless_script_done());
   EXPECT_EQ(std::memcmp(canvas, want, sizeof want), 0);
-  EXPECT_EQ(cursor_x, 18);
-  EXPECT_EQ(cursor_y, 0);
+  EXPECT_EQ(grid.cursor_x, 18);
+  EXPECT_EQ(grid.cursor_y, 0);
   EXPECT_TRUE(editor_area_matches_redraw());
   headless_stop();
 }

@@ -33,6 +33,6 @@ void reset_program_state() {
   std::memset(test_scratch, 0, sizeof test_scratch);
   std::memset(test_save_under, 0, sizeof test_save_under);
   canvas = test_canvas;
-  scratch = test_scratch;
+  block.scratch = test_scratch;
   save_under = test_save_under;
 }

@@ -78,8 +78,8 @@ TEST(menu_read_command, gives_motion_back_opens_the_popup_and_upper_cases) {
     feed(c.keys);
     EXPECT_EQ(menu_read_command(4, items, "FDEO"), c.result);
     EXPECT_TRUE(script_used_up());
-    EXPECT_EQ(cursor_x, c.cursor_x);
-    EXPECT_EQ(cursor_y, c.cursor_y);
+    EXPECT_EQ(grid.cursor_x, c.cursor_x);
+    EXPECT_EQ(grid.cursor_y, c.cursor_y);
   }
 }
 
@@ -114,8 +114,8 @@ TEST(ask_yes_no, answers_only_yes_no_or_esc) {
     EXPECT_EQ(ask_yes_no("Quit?"), c.result);
     EXPECT_TRUE(shown);
     EXPECT_TRUE(script_used_up());
-    EXPECT_EQ(cursor_x, 0);
-    EXPECT_EQ(cursor_y, 0);
+    EXPECT_EQ(grid.cursor_x, 0);
+    EXPECT_EQ(grid.cursor_y, 0);
   }
 }
 
