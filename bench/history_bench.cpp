@@ -67,15 +67,16 @@ void undo_of_one_dot(benchmark::State& state) {
 }
 BENCHMARK(undo_of_one_dot)->Unit(benchmark::kMicrosecond);
 
-// Dot mode through a script of 64 keys: a step right and Z or X in turn
-// along row 33, each dot a step of the history with the extras; then Esc.
+// Dot mode through a script of 62 keys and Esc, as many as the key queue
+// holds: a step right and Z or X in turn along row 33, each dot a step of the
+// history with the extras.
 void dot_keys(benchmark::State& state, bool with_extras) {
   start_editor(with_extras);
   if (with_extras && history_alloc() == 0) state.SkipWithError("no memory for the history");
   bool on = true;
   for (auto _ : state) {
     cursor_move_to(0, 33);
-    for (int k = 0; k < 32; ++k) {
+    for (int k = 0; k < (KEY_QUEUE_SLOTS - 2) / 2; ++k) {
       queue_push(MOTION_RIGHT);
       queue_push(on ? 'Z' : 'X');
     }

@@ -19,12 +19,9 @@
 #include "platform/settings.h"
 #include "ui/bar.h"
 #include "ui/input_line.h"
+#include "ui/menu.h"
 
 static constexpr char FILE_TITLE[] = "File";
-static constexpr char FILE_CHOICES[] = "Load  Save  Ms-dos  Quit  Initialize";
-static constexpr const char* FILE_ITEMS[] = {"Load", "Save", "Ms-dos", "Quit", "Initialize"};
-static constexpr int16_t FILE_ITEM_COUNT = sizeof FILE_ITEMS / sizeof FILE_ITEMS[0];
-static constexpr char FILE_HOTKEYS[] = "LSMQI";
 
 static constexpr char NAME_PROMPT[] = "filename? ";
 static constexpr int16_t NAME_INPUT_X = 80;
@@ -199,56 +196,68 @@ static int16_t ask_about_font(const char* question, const char* changed_question
   return ask_yes_no(settings.extras && document_changed() ? changed_question : question);
 }
 
-// Runs the command named by code; false when the code names none. Load and
-// Initialize are steps of the history.
-static bool run_command(InputCode code, uint16_t& leave, int16_t& result) {
-  switch (code) {
-    case 'L':
-      if (settings.extras && document_changed() && ask_yes_no(CHANGED_LOAD_QUESTION) == 0)
-        return true;
-      document_begin_step();
-      load_from_prompt();
-      show_editor();
-      document_end_step();
-      return true;
-    case 'S': file_save(); return true;
-    case 'M': shell_to_dos(); return true;
-    case 'Q':
-      if (ask_about_font(QUIT_QUESTION, CHANGED_QUIT_QUESTION) != 0) result = 1;
-      leave = 1;
-      return true;
-    case 'I':
-      if (ask_about_font(INITIALIZE_QUESTION, CHANGED_INITIALIZE_QUESTION) != 0) {
-        document_begin_step();
-        font_load_default();
-        document_replace_font(font_data, "");
-        show_editor();
-        document_end_step();
-      }
-      return true;
-    case KEY_ESC: leave = 1; return true;
-    default: return false;
-  }
+// How the running File menu ends: its commands set these.
+struct FileMenuRun {
+  bool leave = false;
+  int16_t result = 0;  // 1 after a confirmed Quit
+};
+static FileMenuRun run;
+
+// Load and Initialize are steps of the history.
+static void load_command() {
+  if (settings.extras && document_changed() && ask_yes_no(CHANGED_LOAD_QUESTION) == 0) return;
+  document_begin_step();
+  load_from_prompt();
+  show_editor();
+  document_end_step();
 }
 
+static void quit_command() {
+  if (ask_about_font(QUIT_QUESTION, CHANGED_QUIT_QUESTION) != 0) run.result = 1;
+  run.leave = true;
+}
+
+static void initialize_command() {
+  if (ask_about_font(INITIALIZE_QUESTION, CHANGED_INITIALIZE_QUESTION) == 0) return;
+  document_begin_step();
+  font_load_default();
+  document_replace_font(font_data, "");
+  show_editor();
+  document_end_step();
+}
+
+static constexpr MenuCommand FILE_COMMANDS[] = {
+    {'L', "Load", load_command},
+    {'S', "Save", [] { file_save(); }},
+    {'M', "Ms-dos", [] { shell_to_dos(); }},
+    {'Q', "Quit", quit_command},
+    {'I', "Initialize", initialize_command},
+};
+static constexpr MenuTexts FILE_TEXTS = menu_texts(FILE_COMMANDS, false);
+
 int16_t file_menu() {
-  uint16_t redraw = 1;
-  uint16_t leave = 0;
-  int16_t result = 0;
-  while (leave == 0) {
-    if (redraw != 0) {
-      bar_show(FILE_TITLE, FILE_CHOICES);
-      redraw = 0;
+  run = FileMenuRun{};
+  bool redraw = true;
+  while (!run.leave) {
+    if (redraw) {
+      bar_show(FILE_TITLE, FILE_TEXTS.row);
+      redraw = false;
     }
-    const InputCode code = menu_read_command(FILE_ITEM_COUNT, FILE_ITEMS, FILE_HOTKEYS);
+    const InputCode code =
+        menu_read_command(FILE_TEXTS.count, FILE_TEXTS.items, FILE_TEXTS.hotkeys);
     if (is_motion(code)) {
       cursor_move_by_motion(code);
       continue;
     }
-    if (run_command(code, leave, result)) {
-      redraw = 1;
-      document_refresh();
+    if (code == KEY_ESC) {
+      run.leave = true;
+      continue;
     }
+    const MenuCommand* command = menu_find(FILE_COMMANDS, code, false);
+    if (command == nullptr) continue;
+    command->action();
+    redraw = true;
+    document_refresh();
   }
-  return result;
+  return run.result;
 }

@@ -24,6 +24,7 @@
 #include "platform/settings.h"
 #include "platform/timer.h"
 #include "ui/bar.h"
+#include "ui/menu.h"
 #include "ui/popup.h"
 
 void (*main_menu_observer)() = nullptr;
@@ -31,18 +32,27 @@ void (*main_menu_observer)() = nullptr;
 // Five solid blocks (glyph 0x7F of the built-in font) on either side.
 const char main_title[] = "\x7F\x7F\x7F\x7F\x7F  Pixor  Version 0.50  \x7F\x7F\x7F\x7F\x7F";
 
-static constexpr char MAIN_CHOICES[] = "File  Dot  Edit  Option";
-static constexpr const char* MAIN_ITEMS[] = {"File", "Dot", "Edit", "Option"};
-static constexpr int16_t MAIN_ITEM_COUNT = 4;
-static constexpr char MAIN_HOTKEYS[] = "FDEO";
 static constexpr uint16_t MAIN_TITLE_COLOR = 14;
-// With the extras the bar and the popup also offer the extra keys.
-static constexpr char EXTRAS_CHOICES[] =
-    "File  Dot  Edit  Option  U/Y:undo/redo  G:go to  T:text  ?:keys";
-static constexpr const char* EXTRAS_ITEMS[] = {"File", "Dot",   "Edit", "Option", "Undo",
-                                               "Redo", "Go to", "Text", "Keys"};
-static constexpr int16_t EXTRAS_ITEM_COUNT = 9;
-static constexpr char EXTRAS_HOTKEYS[] = "FDEOUYGT?";
+
+// Set by File's Quit, answered yes; read by the main loop.
+static uint16_t quit_confirmed = 0;
+
+// The main menu's commands; with the extras the popup also offers the extra
+// keys, which the bar names by a tail of its own.
+static constexpr MenuCommand MAIN_COMMANDS[] = {
+    {'F', "File", [] { quit_confirmed = static_cast<uint16_t>(file_menu()); }},
+    {'D', "Dot", [] { dot_mode(); }},
+    {'E', "Edit", [] { edit_menu(); }},
+    {'O', "Option", [] { option_menu(); }},
+    {'U', "Undo", [] { document_undo(); }, true, false},
+    {'Y', "Redo", [] { document_redo(); }, true, false},
+    {'G', "Go to", [] { cursor_go_to_character(); }, true, false},
+    {'T', "Text", sample_edit, true, false},
+    {'?', "Keys", help_show, true, false},
+};
+static constexpr MenuTexts classic_main_texts = menu_texts(MAIN_COMMANDS, false);
+static constexpr MenuTexts extras_main_texts =
+    menu_texts(MAIN_COMMANDS, true, "  U/Y:undo/redo  G:go to  T:text  ?:keys");
 
 static constexpr char SPLASH_LINE[] = "Pixor Version 0.50  (c) the Pixor developers";
 static constexpr int16_t SPLASH_X = 100;
@@ -84,33 +94,14 @@ CriticalAction on_critical_error(uint16_t ax) {
   return CriticalAction::abort_program;
 }
 
-static void draw_main_bar() {
-  bar_show(main_title, settings.extras ? EXTRAS_CHOICES : MAIN_CHOICES, MAIN_TITLE_COLOR);
-}
-
-// The main menu's extra keys; false for any other code.
-static bool run_extra_command(InputCode code) {
-  switch (code) {
-    case 'U': document_undo(); return true;
-    case 'Y': document_redo(); return true;
-    case 'G': cursor_go_to_character(); return true;
-    case 'T': sample_edit(); return true;
-    case '?': help_show(); return true;
-    default: return false;
-  }
-}
-
-// Runs the command named by code; false when the code names none.
-static bool run_command(InputCode code, uint16_t& quit) {
-  if (settings.extras && run_extra_command(code)) return true;
-  switch (code) {
-    case 'F': quit = static_cast<uint16_t>(file_menu()); return true;
-    case 'D': dot_mode(); return true;
-    case 'E': edit_menu(); return true;
-    case 'O': option_menu(); return true;
-    case KEY_ESC: return true;
-    default: return false;
-  }
+// Runs the command named by code; false when the code names none. Esc is no
+// command of the table, but redraws the bar as one does.
+static bool run_command(InputCode code) {
+  if (code == KEY_ESC) return true;
+  const MenuCommand* command = menu_find(MAIN_COMMANDS, code, settings.extras != 0);
+  if (command == nullptr) return false;
+  command->action();
+  return true;
 }
 
 static constexpr char USAGE[] =
@@ -186,22 +177,21 @@ int pixor_main(int argc, char** argv) {
   show_editor();
   document_refresh();
 
+  const MenuTexts& texts = settings.extras ? extras_main_texts : classic_main_texts;
   uint16_t redraw = 1;
-  uint16_t quit = 0;
-  while (quit == 0) {
+  quit_confirmed = 0;
+  while (quit_confirmed == 0) {
     if (redraw != 0) {
-      draw_main_bar();
+      bar_show(main_title, texts.row, MAIN_TITLE_COLOR);
       redraw = 0;
     }
     if (main_menu_observer != nullptr) main_menu_observer();
-    const InputCode code = settings.extras
-                               ? menu_read_command(EXTRAS_ITEM_COUNT, EXTRAS_ITEMS, EXTRAS_HOTKEYS)
-                               : menu_read_command(MAIN_ITEM_COUNT, MAIN_ITEMS, MAIN_HOTKEYS);
+    const InputCode code = menu_read_command(texts.count, texts.items, texts.hotkeys);
     if (is_motion(code)) {
       cursor_move_by_motion(code);
       continue;
     }
-    if (!run_command(code, quit)) continue;
+    if (!run_command(code)) continue;
     macro_enable(1);
     redraw = 1;
   }

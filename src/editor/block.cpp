@@ -13,6 +13,7 @@
 #include "platform/dos_file.h"
 #include "platform/settings.h"
 #include "ui/bar.h"
+#include "ui/menu.h"
 
 BlockState block;
 
@@ -27,26 +28,18 @@ static void block_update();
 static void block_frame_hide();
 static void draw_place_frame(int16_t dx, int16_t dy);
 
-// The Edit menu's commands in the order of its bar and popup: the letter that
-// starts one, its title (the popup item and the bar title while it runs), what
-// it does, and whether it is one of the extras (there only with EXTRAS).
-struct EditCommand {
-  char letter;
-  const char* title;
-  void (*action)();
-  bool extra;
-};
-static constexpr EditCommand EDIT_COMMANDS[] = {
-    {'C', "Copy", [] { block_transfer(TransferMode::copy); }, false},
-    {'M', "Move", [] { block_transfer(TransferMode::move); }, false},
-    {'H', "H mirror", [] { block_transfer(TransferMode::h_mirror); }, false},
-    {'V', "V mirror", [] { block_transfer(TransferMode::v_mirror); }, false},
-    {'F', "Fill", [] { block_fill(1); }, false},
-    {'D', "Delete", [] { block_fill(0); }, false},
+// The Edit menu's commands in the order of its bar and popup; a title is also
+// the bar's title while its command runs. Invert and Rotate come with the extras.
+static constexpr MenuCommand EDIT_COMMANDS[] = {
+    {'C', "Copy", [] { block_transfer(TransferMode::copy); }},
+    {'M', "Move", [] { block_transfer(TransferMode::move); }},
+    {'H', "H mirror", [] { block_transfer(TransferMode::h_mirror); }},
+    {'V', "V mirror", [] { block_transfer(TransferMode::v_mirror); }},
+    {'F', "Fill", [] { block_fill(1); }},
+    {'D', "Delete", [] { block_fill(0); }},
     {'I', "Invert", block_invert, true},
     {'R', "Rotate", block_rotate, true},
 };
-static constexpr int16_t EDIT_COMMAND_COUNT = sizeof EDIT_COMMANDS / sizeof EDIT_COMMANDS[0];
 
 static const char edit_title[] = "Edit";
 static const char select_help[] = "End (or Enter)";
@@ -61,49 +54,8 @@ static constexpr InputCode KEY_WHOLE_GLYPHS = 'G';
 
 // With the extras, the row also names the undo keys, which are no block
 // commands and so stay out of the popup.
-static constexpr char EXTRAS_EDIT_KEYS[] = "  U/Y:undo/redo";
-
-// The bar's row lists the titles two blanks apart, with '_' for a blank
-// inside one; the popup lists the titles and takes the letters as hotkeys.
-// Without the extras both leave out the extra commands.
-static constexpr int edit_choices_bytes() {
-  int n = 2 * (EDIT_COMMAND_COUNT - 1) + int(sizeof EXTRAS_EDIT_KEYS);
-  for (const EditCommand& command : EDIT_COMMANDS) {
-    for (const char* p = command.title; *p != '\0'; ++p) ++n;
-  }
-  return n;
-}
-
-struct EditMenuTexts {
-  int16_t count;
-  char choices[edit_choices_bytes()];
-  const char* items[EDIT_COMMAND_COUNT];
-  char hotkeys[EDIT_COMMAND_COUNT + 1];
-};
-
-static constexpr EditMenuTexts make_edit_menu_texts(bool with_extras) {
-  EditMenuTexts t{};
-  int n = 0;
-  for (const EditCommand& command : EDIT_COMMANDS) {
-    if (command.extra && !with_extras) continue;
-    if (t.count > 0) {
-      t.choices[n++] = ' ';
-      t.choices[n++] = ' ';
-    }
-    for (const char* p = command.title; *p != '\0'; ++p) t.choices[n++] = *p == ' ' ? '_' : *p;
-    t.items[t.count] = command.title;
-    t.hotkeys[t.count] = command.letter;
-    ++t.count;
-  }
-  if (with_extras) {
-    for (const char* p = EXTRAS_EDIT_KEYS; *p != '\0'; ++p) t.choices[n++] = *p;
-  }
-  t.choices[n] = '\0';
-  t.hotkeys[t.count] = '\0';
-  return t;
-}
-static constexpr EditMenuTexts classic_edit_texts = make_edit_menu_texts(false);
-static constexpr EditMenuTexts extras_edit_texts = make_edit_menu_texts(true);
+static constexpr MenuTexts classic_edit_texts = menu_texts(EDIT_COMMANDS, false);
+static constexpr MenuTexts extras_edit_texts = menu_texts(EDIT_COMMANDS, true, "  U/Y:undo/redo");
 
 // The frames are XOR drawings like the pointer; the selection and placing
 // loops still take the pointer off around each one they draw or erase.
@@ -132,14 +84,6 @@ int16_t scratch_alloc() {
   return block.scratch != nullptr ? 1 : 0;
 }
 
-static const EditCommand* find_command(InputCode code) {
-  for (const EditCommand& command : EDIT_COMMANDS) {
-    if (command.extra && !settings.extras) continue;
-    if (code == static_cast<uint8_t>(command.letter)) return &command;
-  }
-  return nullptr;
-}
-
 // Undo and redo, in the bar and while its popup is open.
 static void undo_or_redo(InputCode key) {
   if (key == 'U') {
@@ -151,12 +95,12 @@ static void undo_or_redo(InputCode key) {
 static constexpr PopupSideKeys UNDO_KEYS = {"UY", undo_or_redo};
 
 int16_t edit_menu() {
-  const EditMenuTexts& texts = settings.extras ? extras_edit_texts : classic_edit_texts;
+  const MenuTexts& texts = settings.extras ? extras_edit_texts : classic_edit_texts;
   const PopupSideKeys* side_keys = settings.extras ? &UNDO_KEYS : nullptr;
   bool redraw = true;
   for (;;) {
     if (redraw) {
-      bar_show(edit_title, texts.choices);
+      bar_show(edit_title, texts.row);
       redraw = false;
     }
     const InputCode code = menu_read_command(texts.count, texts.items, texts.hotkeys, side_keys);
@@ -169,7 +113,7 @@ int16_t edit_menu() {
       undo_or_redo(code);
       continue;
     }
-    const EditCommand* command = find_command(code);
+    const MenuCommand* command = menu_find(EDIT_COMMANDS, code, settings.extras != 0);
     if (command == nullptr) continue;
     bar_show(command->title, empty_row);
     // Every block command is one step; one that changed nothing is none.

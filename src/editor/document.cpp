@@ -29,9 +29,11 @@ struct Document {
 
 Document document;
 
+// At most 63 characters of from, and zeros to the end of to.
 void copy_name(char* to, const char* from) {
-  std::memset(to, 0, FONT_NAME_BYTES);
-  std::strncpy(to, from, FONT_NAME_BYTES - 1);
+  const size_t length = strnlen(from, FONT_NAME_BYTES - 1);
+  std::memmove(to, from, length);
+  std::memset(to + length, 0, FONT_NAME_BYTES - length);
 }
 
 // Stores value in dot (x, y), drawing it first when asked; a flip goes to

@@ -48,7 +48,9 @@ struct Info {
   char sample_text[SAMPLE_BYTES] = "The quick brown fox jumps over the lazy dog";
   char name[FONT_NAME_BYTES] = {};  // the document as last told
   int16_t changed = 0;
-  int shown_cell = -1;                   // the cell whose character the info line shows
+  int shown_cell = -1;               // the cell whose character the info line shows
+  char shown_char[CHAR_CELLS] = {};  // what the character and dot fields show, cell by cell
+  char shown_dot[DOT_CELLS] = {};
   char shown_name[NAME_CELLS + 1] = {};  // what the name field shows
   bool name_shown = false;
   int shown_changed = -1;
@@ -59,15 +61,23 @@ struct Info {
 };
 static Info info;
 
-// Cells from column on, each erased and given the next character of text (blanks after its end).
-static void draw_field(int column, int cells, const char* text, uint16_t colour) {
+// Cells from column on, each erased and given the next character of text
+// (blanks after its end). With shown, what the cells show now, only the cells
+// whose character changes are drawn, and shown follows.
+static void draw_field(int column, int cells, const char* text, uint16_t colour,
+                       char* shown = nullptr) {
   gr_set_color(colour);
   int16_t x = static_cast<int16_t>(LEFT_PX + TEXT_CELL_PX * column);
   bool ended = false;
   for (int i = 0; i < cells; ++i, x = static_cast<int16_t>(x + TEXT_CELL_PX)) {
     if (!ended && text[i] == '\0') ended = true;
+    const char c = ended ? ' ' : text[i];
+    if (shown != nullptr) {
+      if (shown[i] == c) continue;
+      shown[i] = c;
+    }
     gr_erase_cell(x, INFO_Y_PX);
-    if (!ended && text[i] != ' ') gr_putc(x, INFO_Y_PX, static_cast<uint8_t>(text[i]), GR_REPLACE);
+    if (c != ' ') gr_putc(x, INFO_Y_PX, static_cast<uint8_t>(c), GR_REPLACE);
   }
 }
 
@@ -77,12 +87,12 @@ void info_show_cursor(int16_t cursor_x, int16_t cursor_y) {
     char text[CHAR_CELLS + 8];
     const int code = CANVAS_FIRST_CODE + cell;
     std::snprintf(text, sizeof text, "Char %02X %c", code, static_cast<char>(code));
-    draw_field(CHAR_COLUMN, CHAR_CELLS, text, INFO_COLOR);
+    draw_field(CHAR_COLUMN, CHAR_CELLS, text, INFO_COLOR, info.shown_char);
     info.shown_cell = cell;
   }
   char dot[DOT_CELLS + 8];
   std::snprintf(dot, sizeof dot, "Dot %d,%d", cursor_x % GLYPH_WIDTH, cursor_y % GLYPH_HEIGHT);
-  draw_field(DOT_COLUMN, DOT_CELLS, dot, INFO_COLOR);
+  draw_field(DOT_COLUMN, DOT_CELLS, dot, INFO_COLOR, info.shown_dot);
 }
 
 // A name longer than the field shows its end, which says the most.
@@ -177,6 +187,8 @@ static void draw_sample() {
 
 void info_draw(int16_t cursor_x, int16_t cursor_y) {
   info.shown_cell = -1;
+  std::memset(info.shown_char, 0, sizeof info.shown_char);
+  std::memset(info.shown_dot, 0, sizeof info.shown_dot);
   info.name_shown = false;
   info.shown_changed = -1;
   info_show_cursor(cursor_x, cursor_y);
