@@ -214,28 +214,30 @@ static void draw_place_frame(int16_t dx, int16_t dy) {
   draw_block_frame(placed);
 }
 
-// Fill (value 1) or Delete (value 0), once its title is in the bar.
-static void block_fill(uint8_t value) {
+// The shape of the commands that change the block in place: select it and,
+// unless cancelled, give every dot of it new_value (of its old value and arg)
+// with the pointer hidden; the selection ends with the command.
+static void change_selected_dots(uint8_t (*new_value)(uint8_t old, uint8_t arg), uint8_t arg) {
   if (!select_block()) return;
   pointer_hide();
   for (int16_t y = block.block_rect.y0; y <= block.block_rect.y1; ++y) {
-    for (int16_t x = block.block_rect.x0; x <= block.block_rect.x1; ++x) write_dot(x, y, value);
+    for (int16_t x = block.block_rect.x0; x <= block.block_rect.x1; ++x) {
+      write_dot(x, y, new_value(canvas[y * CANVAS_STRIDE + x], arg));
+    }
   }
   pointer_show();
   block.block_selected = 0;
 }
 
+// Fill (value 1) or Delete (value 0), once its title is in the bar.
+static void block_fill(uint8_t value) {
+  change_selected_dots([](uint8_t, uint8_t fill) { return fill; }, value);
+}
+
 // Invert flips every dot of the block.
 static void block_invert() {
-  if (!select_block()) return;
-  pointer_hide();
-  for (int16_t y = block.block_rect.y0; y <= block.block_rect.y1; ++y) {
-    for (int16_t x = block.block_rect.x0; x <= block.block_rect.x1; ++x) {
-      write_dot(x, y, canvas[y * CANVAS_STRIDE + x] == 0 ? 1 : 0);
-    }
-  }
-  pointer_show();
-  block.block_selected = 0;
+  change_selected_dots([](uint8_t old, uint8_t) { return static_cast<uint8_t>(old == 0 ? 1 : 0); },
+                       0);
 }
 
 // Rotate turns a square block a quarter turn clockwise through scratch: the
