@@ -147,26 +147,20 @@ void document_end_step() { history_end(); }
 
 void document_drop_step() { history_drop(); }
 
-int16_t document_undo() {
+// Ends an open step first, so that undo takes back what was just done.
+static int16_t walk(const HistoryStep* (*take)(), bool undo) {
   history_end();
-  const HistoryStep* step = history_take_undo();
+  const HistoryStep* step = take();
   if (step == nullptr) {
     beep();
     return 0;
   }
-  apply(*step, true);
+  apply(*step, undo);
   return 1;
 }
 
-int16_t document_redo() {
-  history_end();
-  const HistoryStep* step = history_take_redo();
-  if (step == nullptr) {
-    beep();
-    return 0;
-  }
-  apply(*step, false);
-  return 1;
-}
+int16_t document_undo() { return walk(history_take_undo, true); }
+
+int16_t document_redo() { return walk(history_take_redo, false); }
 
 void document_reset_state() { document = Document{}; }
