@@ -2,7 +2,7 @@
 # Builds Pixor (installing what is missing) and starts the editor; --web
 # builds the web page into build/web instead and serves it on
 # http://127.0.0.1:8080/ (PIXOR_WEB_PORT sets the port).
-# Usage: ./run.sh [FONTFILE] | ./run.sh --web
+# Usage: ./run.sh [--extras] [FONTFILE] | ./run.sh --web   (--extras: as EXTRAS in PIXOR.CFG)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 cd "$here"

@@ -22,7 +22,7 @@ constexpr InputCode SELECT_RIGHT_63 = MOTION_MARKERS | 63 << 8;
 
 void BM_h_mirror_whole_canvas(benchmark::State& state) {
   canvas = bench_canvas;
-  scratch = bench_scratch;
+  block.scratch = bench_scratch;
   save_under = bench_save_under;
   gr_init();
   cursor_home();

@@ -5,10 +5,10 @@
 #include <cstdlib>
 
 #include "app/config.h"
-#include "editor/dot_mode.h"
 #include "fuzz_support.h"
 #include "input/mouse.h"
 #include "platform/dos_file.h"
+#include "platform/settings.h"
 #include "ui/bar.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -17,14 +17,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  dot_mode_reset_state();
   mouse_reset_state();
-  bar_reset_state();
+  settings_reset_state();
   dos_files_reset();
   fuzz_write_file("PIXOR.CFG", data, size);
   const int16_t go_on = load_config();
   if (go_on != 0 && go_on != 1) std::abort();
-  if (mouse_speed < MOUSE_SPEED_MIN || mouse_speed > MOUSE_SPEED_MAX) std::abort();
-  if (no_beep > 1 || rb_dot_off > 1) std::abort();
+  if (mouse.mouse_speed < MOUSE_SPEED_MIN || mouse.mouse_speed > MOUSE_SPEED_MAX) std::abort();
+  if (settings.no_beep > 1 || settings.rb_dot_off > 1) std::abort();
   return 0;
 }

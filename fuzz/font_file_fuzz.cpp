@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/file_menu.h"
+#include "editor/document.h"
 #include "font/font.h"
 #include "fuzz_support.h"
 #include "gfx/display.h"
@@ -14,6 +15,7 @@
 #include "platform/dos_file.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
+#include "platform/settings.h"
 #include "platform/vga.h"
 #include "ui/bar.h"
 
@@ -49,15 +51,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bios_kbd_reset();
   events_reset_state();
-  bar_reset_state();
+  settings_reset_state();
   dos_files_reset();
-  file_menu_reset_state();
+  document_reset_state();
   font_load_default();
   canvas_clear();
   font_to_canvas();
   std::memcpy(before, canvas, sizeof before);
   fuzz_write_file(FONT_FILE, data, size);
-  std::strcpy(file_name, FONT_FILE);
+  document_set_name(FONT_FILE);
 
   const int16_t loaded = file_load();
   if (size < FONT_BYTES) {

@@ -1,22 +1,19 @@
 // The configuration file PIXOR.CFG: read once at start, in text mode, a line
 // (or 127-character piece) at a time, from the current directory or else from
-// the user's configuration folder. Keeps no setting itself: each belongs to
-// the module it changes (the mouse speed, no_beep of ui/bar, rb_dot_off of
-// editor/dot_mode, extras of editor/grid), which the reader sets through its
-// owner's interface.
+// the user's configuration folder. Fills the start-up settings
+// (platform/settings.h) and gives the mouse its speed through set_mouse_speed;
+// keeps nothing itself.
 #include "app/config.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "editor/dot_mode.h"
-#include "editor/grid.h"
 #include "input/events.h"
 #include "input/mouse.h"
 #include "platform/console.h"
 #include "platform/dos_file.h"
 #include "platform/environment.h"
-#include "ui/bar.h"
+#include "platform/settings.h"
 
 static constexpr int CFG_LINE_BYTES = 128;
 
@@ -130,9 +127,9 @@ int16_t load_config() {
         if (cfg_next_token(after, number) != nullptr) set_mouse_speed(cfg_to_number(number));
         break;
       }
-      case KEYWORD_NOBEEP: no_beep = 1; break;
-      case KEYWORD_RB_DOT_OFF: rb_dot_off = 1; break;
-      case KEYWORD_EXTRAS: extras = 1; break;
+      case KEYWORD_NOBEEP: settings.no_beep = 1; break;
+      case KEYWORD_RB_DOT_OFF: settings.rb_dot_off = 1; break;
+      case KEYWORD_EXTRAS: settings.extras = 1; break;
       default: {
         // Control characters in caret notation, so that a stray escape
         // sequence in the file is shown rather than obeyed.

@@ -1,14 +1,14 @@
 // The File menu: loading and saving font files, the DOS shell, Quit and
-// Initialize. Owns file_name; reads and writes the font through font/font_file.h,
-// so that neither a failed save nor a failed load loses a font, and tells the
-// user what went wrong.
+// Initialize. Owns no state: the name and the font belong to the document;
+// reads and writes the font through font/font_file.h, so that neither a failed
+// save nor a failed load loses a font, and tells the user what went wrong.
 #include "app/file_menu.h"
 
 #include <cstdio>
 #include <cstring>
 
+#include "editor/document.h"
 #include "editor/grid.h"
-#include "editor/history.h"
 #include "font/font.h"
 #include "font/font_file.h"
 #include "gfx/display.h"
@@ -16,16 +16,12 @@
 #include "input/mouse.h"
 #include "platform/dos_exec.h"
 #include "platform/dos_file.h"
+#include "platform/settings.h"
 #include "ui/bar.h"
 #include "ui/input_line.h"
-
-char file_name[FILE_NAME_BYTES] = {};
+#include "ui/menu.h"
 
 static constexpr char FILE_TITLE[] = "File";
-static constexpr char FILE_CHOICES[] = "Load  Save  Ms-dos  Quit  Initialize";
-static constexpr const char* FILE_ITEMS[] = {"Load", "Save", "Ms-dos", "Quit", "Initialize"};
-static constexpr int16_t FILE_ITEM_COUNT = 5;
-static constexpr char FILE_HOTKEYS[] = "LSMQI";
 
 static constexpr char NAME_PROMPT[] = "filename? ";
 static constexpr int16_t NAME_INPUT_X = 80;
@@ -47,17 +43,17 @@ static constexpr char NO_SHELL_MESSAGE[] = "No shell in the browser.";
 static constexpr char NO_TERMINAL_MESSAGE[] = "No terminal for the shell.";
 
 // The longest message, the overwrite question, with the longest name (94 bytes).
-static constexpr int MESSAGE_BYTES = sizeof OVERWRITE_FORMAT - sizeof "%s" + FILE_NAME_BYTES;
+static constexpr int MESSAGE_BYTES = sizeof OVERWRITE_FORMAT - sizeof "%s" + FONT_NAME_BYTES;
 
 static void upcase(char* text) {
   for (char* p = text; *p != '\0'; ++p)
     *p = static_cast<char>(upper_case(static_cast<uint8_t>(*p)));
 }
 
-// Formats a message about file_name and shows it with "Hit [Enter].".
-static void show_file_error(const char* format) {
+// Formats a message about the file name and shows it with "Hit [Enter].".
+static void show_file_error(const char* format, const char* name) {
   char message[MESSAGE_BYTES];
-  std::snprintf(message, sizeof message, format, file_name);
+  std::snprintf(message, sizeof message, format, name);
   show_error(message);
 }
 
@@ -69,9 +65,9 @@ static constexpr size_t DIRECTORY_BYTES = 4096;
 // that the message and "Hit [Enter]." fit the screen.
 static constexpr size_t SHOWN_END_CHARS = 20;
 
-// "Can not open" for a name that file_name cannot hold, shortened for the bar.
+// "Can not open" for a name too long to keep, shortened for the bar.
 static void show_unusable_name(const char* name, size_t len) {
-  char shown[FILE_NAME_BYTES];
+  char shown[FONT_NAME_BYTES];
   std::snprintf(shown, sizeof shown, "%.*s...%s", static_cast<int>(SHOWN_END_CHARS), name,
                 name + len - SHOWN_END_CHARS);
   upcase(shown);
@@ -80,42 +76,63 @@ static void show_unusable_name(const char* name, size_t len) {
   show_error(message);
 }
 
-// The Load and Save prompt: 0 when the user ended it with Enter, -1 on Esc.
-static int16_t ask_file_name(const char* title) {
+// The Load and Save prompt, editing name: 0 when the user ended it with
+// Enter, -1 on Esc.
+static int16_t ask_file_name(const char* title, char* name) {
   bar_show(title, NAME_PROMPT);
   gr_clip_full();
   gr_set_color(BAR_TEXT_COLOR);
-  const int16_t result = input_line(NAME_INPUT_X, NAME_INPUT_Y, INPUT_LINE_MAX, file_name);
+  const int16_t result = input_line(NAME_INPUT_X, NAME_INPUT_Y, INPUT_LINE_MAX, name);
   gr_clip_restore();
   return result;
 }
 
-// A Load that opens no file is no step of the history, even though the
-// prompt changed the name.
-int16_t file_load() {
-  if (file_name[0] == '\0' && ask_file_name("Load") == -1) {
-    history_drop();
+// Loads the file called name (upper-cased first). A Load that opened its file
+// whole is a step of the history that also sets the name; one that fails is
+// none, and keeps the name of the font being edited with the extras, while
+// the classic editor keeps the name that was tried.
+static int16_t load_file(char* name) {
+  upcase(name);
+  uint8_t font[FONT_BYTES];
+  const FontFileResult result = font_file_read(name, font);
+  if (result == FontFileResult::ok) {
+    document_replace_font(font, name);
+    return 1;
+  }
+  document_drop_step();
+  if (!settings.extras) document_set_name(name);
+  show_file_error(result == FontFileResult::not_opened ? NOT_OPENED_FORMAT : READ_ERROR_FORMAT,
+                  name);
+  return 0;
+}
+
+// The Load prompt, with an empty field; Esc keeps the name with the extras
+// and leaves none in the classic editor, which emptied it for the prompt.
+static int16_t load_from_prompt() {
+  char name[FONT_NAME_BYTES] = {};
+  if (!settings.extras) document_set_name("");
+  if (ask_file_name("Load", name) == -1) {
+    document_drop_step();
     return 0;
   }
-  upcase(file_name);
-  switch (font_file_read(file_name)) {
-    case FontFileResult::ok: return 1;
-    case FontFileResult::not_opened:
-      history_drop();
-      show_file_error(NOT_OPENED_FORMAT);
-      return 0;
-    default: show_file_error(READ_ERROR_FORMAT); return 0;
-  }
+  return load_file(name);
+}
+
+int16_t file_load() {
+  if (document_name()[0] == '\0') return load_from_prompt();
+  char name[FONT_NAME_BYTES];
+  std::snprintf(name, sizeof name, "%s", document_name());
+  return load_file(name);
 }
 
 int16_t file_load_named(const char* name) {
   const size_t len = std::strlen(name);
-  if (len < FILE_NAME_BYTES) {
-    std::memcpy(file_name, name, len + 1);
+  if (len < FONT_NAME_BYTES) {
+    document_set_name(name);
     return file_load();
   }
   // A longer path (a desktop passes absolute ones) is opened from its own
-  // directory, which becomes the current one: file_name then holds the file's
+  // directory, which becomes the current one: the name is then the file's
   // own name, and Save writes back to the same file. Never cut a name, which
   // would load or later overwrite a file the user never named.
   const char* base = name + len;
@@ -124,7 +141,7 @@ int16_t file_load_named(const char* name) {
   size_t dir_len = static_cast<size_t>(base - name);
   while (dir_len > 1 && is_separator(name[dir_len - 1])) --dir_len;
   char dir[DIRECTORY_BYTES];
-  if (base_len == 0 || base_len >= FILE_NAME_BYTES || dir_len == 0 || dir_len >= sizeof dir) {
+  if (base_len == 0 || base_len >= FONT_NAME_BYTES || dir_len == 0 || dir_len >= sizeof dir) {
     show_unusable_name(name, len);
     return 0;
   }
@@ -134,22 +151,27 @@ int16_t file_load_named(const char* name) {
     show_unusable_name(name, len);
     return 0;
   }
-  std::memcpy(file_name, base, base_len + 1);
+  document_set_name(base);
   return file_load();
 }
 
+// The prompt offers the document's name, which takes what was typed, and is
+// no step of the history; a font written whole counts as unchanged.
 int16_t file_save() {
-  if (ask_file_name("Save") == -1) return 0;
-  upcase(file_name);
-  if (font_file_exists(file_name)) {
+  char name[FONT_NAME_BYTES];
+  std::snprintf(name, sizeof name, "%s", document_name());
+  if (ask_file_name("Save", name) == -1) return 0;
+  upcase(name);
+  document_set_name(name);
+  if (font_file_exists(name)) {
     char question[MESSAGE_BYTES];
-    std::snprintf(question, sizeof question, OVERWRITE_FORMAT, file_name);
+    std::snprintf(question, sizeof question, OVERWRITE_FORMAT, name);
     if (ask_yes_no(question) == 0) return 0;
   }
-  switch (font_file_write(file_name)) {
-    case FontFileResult::ok: return 1;
-    case FontFileResult::not_created: show_file_error(OPEN_ERROR_FORMAT); return 0;
-    default: show_file_error(WRITE_ERROR_FORMAT); return 0;
+  switch (font_file_write(name)) {
+    case FontFileResult::ok: document_mark_clean(); return 1;
+    case FontFileResult::not_created: show_file_error(OPEN_ERROR_FORMAT, name); return 0;
+    default: show_file_error(WRITE_ERROR_FORMAT, name); return 0;
   }
 }
 
@@ -174,66 +196,71 @@ static int16_t shell_to_dos() {
 
 // The design's question, or with the extras and a changed font the one that says so.
 static int16_t ask_about_font(const char* question, const char* changed_question) {
-  return ask_yes_no(extras && document_changed() ? changed_question : question);
+  return ask_yes_no(settings.extras && document_changed() ? changed_question : question);
 }
 
-// Runs the command named by code; false when the code names none. Load and
-// Initialize are steps of the history; they and Save mark the font unchanged.
-static bool run_command(InputCode code, uint16_t& leave, int16_t& result) {
-  switch (code) {
-    case 'L':
-      if (extras && document_changed() && ask_yes_no(CHANGED_LOAD_QUESTION) == 0) return true;
-      history_begin();
-      file_name[0] = '\0';
-      if (file_load() != 0) document_mark_clean();
-      show_editor();
-      history_end();
-      return true;
-    case 'S':
-      if (file_save() != 0) document_mark_clean();
-      return true;
-    case 'M': shell_to_dos(); return true;
-    case 'Q':
-      if (ask_about_font(QUIT_QUESTION, CHANGED_QUIT_QUESTION) != 0) result = 1;
-      leave = 1;
-      return true;
-    case 'I':
-      if (ask_about_font(INITIALIZE_QUESTION, CHANGED_INITIALIZE_QUESTION) != 0) {
-        history_begin();
-        canvas_clear();
-        font_load_default();
-        font_to_canvas();
-        show_editor();
-        file_name[0] = '\0';
-        document_mark_clean();
-        history_end();
-      }
-      return true;
-    case KEY_ESC: leave = 1; return true;
-    default: return false;
-  }
+// How the running File menu ends: its commands set these.
+struct FileMenuRun {
+  bool leave = false;
+  int16_t result = 0;  // 1 after a confirmed Quit
+};
+static FileMenuRun run;
+
+// Load and Initialize are steps of the history.
+static void load_command() {
+  if (settings.extras && document_changed() && ask_yes_no(CHANGED_LOAD_QUESTION) == 0) return;
+  document_begin_step();
+  load_from_prompt();
+  show_editor();
+  document_end_step();
 }
+
+static void quit_command() {
+  if (ask_about_font(QUIT_QUESTION, CHANGED_QUIT_QUESTION) != 0) run.result = 1;
+  run.leave = true;
+}
+
+static void initialize_command() {
+  if (ask_about_font(INITIALIZE_QUESTION, CHANGED_INITIALIZE_QUESTION) == 0) return;
+  document_begin_step();
+  font_load_default();
+  document_replace_font(font_data, "");
+  show_editor();
+  document_end_step();
+}
+
+static constexpr MenuCommand FILE_COMMANDS[] = {
+    {'L', "Load", load_command},
+    {'S', "Save", [] { file_save(); }},
+    {'M', "Ms-dos", [] { shell_to_dos(); }},
+    {'Q', "Quit", quit_command},
+    {'I', "Initialize", initialize_command},
+};
+static constexpr MenuTexts FILE_TEXTS = menu_texts(FILE_COMMANDS, false);
 
 int16_t file_menu() {
-  uint16_t redraw = 1;
-  uint16_t leave = 0;
-  int16_t result = 0;
-  while (leave == 0) {
-    if (redraw != 0) {
-      bar_show(FILE_TITLE, FILE_CHOICES);
-      redraw = 0;
+  run = FileMenuRun{};
+  bool redraw = true;
+  while (!run.leave) {
+    if (redraw) {
+      bar_show(FILE_TITLE, FILE_TEXTS.row);
+      redraw = false;
     }
-    const InputCode code = menu_read_command(FILE_ITEM_COUNT, FILE_ITEMS, FILE_HOTKEYS);
+    const InputCode code =
+        menu_read_command(FILE_TEXTS.count, FILE_TEXTS.items, FILE_TEXTS.hotkeys);
     if (is_motion(code)) {
       cursor_move_by_motion(code);
       continue;
     }
-    if (run_command(code, leave, result)) {
-      redraw = 1;
-      document_refresh();
+    if (code == KEY_ESC) {
+      run.leave = true;
+      continue;
     }
+    const MenuCommand* command = menu_find(FILE_COMMANDS, code, false);
+    if (command == nullptr) continue;
+    command->action();
+    redraw = true;
+    document_refresh();
   }
-  return result;
+  return run.result;
 }
-
-void file_menu_reset_state() { std::memset(file_name, 0, sizeof file_name); }

@@ -53,7 +53,7 @@ void help_show() {
   // Mouse motion does not close the panel; keys, arrows included, and buttons do.
   for (;;) {
     const InputCode code = get_input();
-    if (code == 0 || (is_motion(code) && !arrow_key)) continue;
+    if (code == 0 || (is_motion(code) && !events.arrow_key)) continue;
     break;
   }
   redraw_editor();

@@ -10,10 +10,12 @@
 #include "input/events.h"
 #include "input/mouse.h"
 #include "ui/bar.h"
+#include "ui/menu.h"
 
-static const char* const option_items[] = {"Mouse speed"};
-static constexpr int16_t OPTION_ITEM_COUNT = 1;
-static const char option_hotkeys[] = "M";
+static constexpr MenuCommand OPTION_COMMANDS[] = {
+    {'M', "Mouse speed", [] { mouse_speed_dialog(); }},
+};
+static constexpr MenuTexts OPTION_TEXTS = menu_texts(OPTION_COMMANDS, false);
 
 // 0x03 and 0x04 are the up and down arrows of the built-in font.
 static const char speed_help[] = "\x03:fast  \x04:slow";
@@ -27,16 +29,17 @@ int16_t option_menu() {
   bool redraw = true;
   for (;;) {
     if (redraw) {
-      bar_show("Option", "Mouse_speed");
+      bar_show("Option", OPTION_TEXTS.row);
       redraw = false;
     }
     // The editing cursor stays where it is: motion codes are dropped here.
-    const InputCode code = menu_read_command(OPTION_ITEM_COUNT, option_items, option_hotkeys);
+    const InputCode code =
+        menu_read_command(OPTION_TEXTS.count, OPTION_TEXTS.items, OPTION_TEXTS.hotkeys);
     if (code == KEY_ESC) return 1;
-    if (code == 'M') {
-      redraw = true;
-      mouse_speed_dialog();
-    }
+    const MenuCommand* command = menu_find(OPTION_COMMANDS, code, false);
+    if (command == nullptr) continue;
+    redraw = true;
+    command->action();
   }
 }
 
@@ -57,7 +60,7 @@ static void show_speed_value(int16_t v) {
 // local copy until Enter.
 int16_t mouse_speed_dialog() {
   bar_show("Mouse speed :", speed_help);
-  int16_t v = mouse_speed;
+  int16_t v = mouse.mouse_speed;
   bool redraw = true;
   for (;;) {
     if (redraw) {
@@ -76,7 +79,7 @@ int16_t mouse_speed_dialog() {
         v = MOUSE_SPEED_MAX;
       redraw = true;
     } else if (code == KEY_ENTER) {
-      mouse_speed = v;
+      set_mouse_speed(v);
       return 1;
     } else if (code == KEY_ESC) {
       return 1;

@@ -3,23 +3,19 @@
 // through dot_set and dot_clear, and narrows the cursor bounds while placing.
 #include "editor/block.h"
 
+#include "editor/document.h"
 #include "editor/dot_mode.h"
 #include "editor/grid.h"
-#include "editor/history.h"
 #include "font/font.h"
 #include "gfx/display.h"
 #include "input/events.h"
 #include "input/mouse.h"
 #include "platform/dos_file.h"
+#include "platform/settings.h"
 #include "ui/bar.h"
+#include "ui/menu.h"
 
-uint8_t* scratch = nullptr;
-uint16_t block_selected = 0;
-static int16_t block_anchor_x = 0;
-static int16_t block_anchor_y = 0;
-static Rect block_rect = {0, 0, 0, 0};  // both corners inclusive, normalised
-static int16_t place_offset_x = 0;
-static int16_t place_offset_y = 0;
+BlockState block;
 
 enum class TransferMode : int16_t { copy, move, h_mirror, v_mirror };
 
@@ -32,26 +28,18 @@ static void block_update();
 static void block_frame_hide();
 static void draw_place_frame(int16_t dx, int16_t dy);
 
-// The Edit menu's commands in the order of its bar and popup: the letter that
-// starts one, its title (the popup item and the bar title while it runs), what
-// it does, and whether it is one of the extras (there only with EXTRAS).
-struct EditCommand {
-  char letter;
-  const char* title;
-  void (*action)();
-  bool extra;
-};
-static constexpr EditCommand EDIT_COMMANDS[] = {
-    {'C', "Copy", [] { block_transfer(TransferMode::copy); }, false},
-    {'M', "Move", [] { block_transfer(TransferMode::move); }, false},
-    {'H', "H mirror", [] { block_transfer(TransferMode::h_mirror); }, false},
-    {'V', "V mirror", [] { block_transfer(TransferMode::v_mirror); }, false},
-    {'F', "Fill", [] { block_fill(1); }, false},
-    {'D', "Delete", [] { block_fill(0); }, false},
+// The Edit menu's commands in the order of its bar and popup; a title is also
+// the bar's title while its command runs. Invert and Rotate come with the extras.
+static constexpr MenuCommand EDIT_COMMANDS[] = {
+    {'C', "Copy", [] { block_transfer(TransferMode::copy); }},
+    {'M', "Move", [] { block_transfer(TransferMode::move); }},
+    {'H', "H mirror", [] { block_transfer(TransferMode::h_mirror); }},
+    {'V', "V mirror", [] { block_transfer(TransferMode::v_mirror); }},
+    {'F', "Fill", [] { block_fill(1); }},
+    {'D', "Delete", [] { block_fill(0); }},
     {'I', "Invert", block_invert, true},
     {'R', "Rotate", block_rotate, true},
 };
-static constexpr int16_t EDIT_COMMAND_COUNT = sizeof EDIT_COMMANDS / sizeof EDIT_COMMANDS[0];
 
 static const char edit_title[] = "Edit";
 static const char select_help[] = "End (or Enter)";
@@ -66,61 +54,20 @@ static constexpr InputCode KEY_WHOLE_GLYPHS = 'G';
 
 // With the extras, the row also names the undo keys, which are no block
 // commands and so stay out of the popup.
-static constexpr char EXTRAS_EDIT_KEYS[] = "  U/Y:undo/redo";
-
-// The bar's row lists the titles two blanks apart, with '_' for a blank
-// inside one; the popup lists the titles and takes the letters as hotkeys.
-// Without the extras both leave out the extra commands.
-static constexpr int edit_choices_bytes() {
-  int n = 2 * (EDIT_COMMAND_COUNT - 1) + int(sizeof EXTRAS_EDIT_KEYS);
-  for (const EditCommand& command : EDIT_COMMANDS) {
-    for (const char* p = command.title; *p != '\0'; ++p) ++n;
-  }
-  return n;
-}
-
-struct EditMenuTexts {
-  int16_t count;
-  char choices[edit_choices_bytes()];
-  const char* items[EDIT_COMMAND_COUNT];
-  char hotkeys[EDIT_COMMAND_COUNT + 1];
-};
-
-static constexpr EditMenuTexts make_edit_menu_texts(bool with_extras) {
-  EditMenuTexts t{};
-  int n = 0;
-  for (const EditCommand& command : EDIT_COMMANDS) {
-    if (command.extra && !with_extras) continue;
-    if (t.count > 0) {
-      t.choices[n++] = ' ';
-      t.choices[n++] = ' ';
-    }
-    for (const char* p = command.title; *p != '\0'; ++p) t.choices[n++] = *p == ' ' ? '_' : *p;
-    t.items[t.count] = command.title;
-    t.hotkeys[t.count] = command.letter;
-    ++t.count;
-  }
-  if (with_extras) {
-    for (const char* p = EXTRAS_EDIT_KEYS; *p != '\0'; ++p) t.choices[n++] = *p;
-  }
-  t.choices[n] = '\0';
-  t.hotkeys[t.count] = '\0';
-  return t;
-}
-static constexpr EditMenuTexts classic_edit_texts = make_edit_menu_texts(false);
-static constexpr EditMenuTexts extras_edit_texts = make_edit_menu_texts(true);
+static constexpr MenuTexts classic_edit_texts = menu_texts(EDIT_COMMANDS, false);
+static constexpr MenuTexts extras_edit_texts = menu_texts(EDIT_COMMANDS, true, "  U/Y:undo/redo");
 
 // The frames are XOR drawings like the pointer; the selection and placing
 // loops still take the pointer off around each one they draw or erase.
 static void toggle_selection_frame() {
   pointer_hide();
-  draw_block_frame(block_rect);
+  draw_block_frame(block.block_rect);
   pointer_show();
 }
 
 static void toggle_place_frame() {
   pointer_hide();
-  draw_place_frame(place_offset_x, place_offset_y);
+  draw_place_frame(block.place_offset_x, block.place_offset_y);
   pointer_show();
 }
 
@@ -133,47 +80,46 @@ static void write_dot(int16_t x, int16_t y, uint8_t value) {
 }
 
 int16_t scratch_alloc() {
-  scratch = static_cast<uint8_t*>(dos_alloc(SCRATCH_BYTES));
-  return scratch != nullptr ? 1 : 0;
+  block.scratch = static_cast<uint8_t*>(dos_alloc(SCRATCH_BYTES));
+  return block.scratch != nullptr ? 1 : 0;
 }
 
-static const EditCommand* find_command(InputCode code) {
-  for (const EditCommand& command : EDIT_COMMANDS) {
-    if (command.extra && !extras) continue;
-    if (code == static_cast<uint8_t>(command.letter)) return &command;
+// Undo and redo, in the bar and while its popup is open.
+static void undo_or_redo(InputCode key) {
+  if (key == 'U') {
+    document_undo();
+  } else {
+    document_redo();
   }
-  return nullptr;
 }
+static constexpr PopupSideKeys UNDO_KEYS = {"UY", undo_or_redo};
 
 int16_t edit_menu() {
-  const EditMenuTexts& texts = extras ? extras_edit_texts : classic_edit_texts;
+  const MenuTexts& texts = settings.extras ? extras_edit_texts : classic_edit_texts;
+  const PopupSideKeys* side_keys = settings.extras ? &UNDO_KEYS : nullptr;
   bool redraw = true;
   for (;;) {
     if (redraw) {
-      bar_show(edit_title, texts.choices);
+      bar_show(edit_title, texts.row);
       redraw = false;
     }
-    const InputCode code = menu_read_command(texts.count, texts.items, texts.hotkeys);
+    const InputCode code = menu_read_command(texts.count, texts.items, texts.hotkeys, side_keys);
     if (code == KEY_ESC) return 0;
     if (is_motion(code)) {
       cursor_move_by_motion(code);
       continue;
     }
-    if (extras && code == 'U') {
-      history_undo();
+    if (side_keys != nullptr && (code == 'U' || code == 'Y')) {
+      undo_or_redo(code);
       continue;
     }
-    if (extras && code == 'Y') {
-      history_redo();
-      continue;
-    }
-    const EditCommand* command = find_command(code);
+    const MenuCommand* command = menu_find(EDIT_COMMANDS, code, settings.extras != 0);
     if (command == nullptr) continue;
     bar_show(command->title, empty_row);
     // Every block command is one step; one that changed nothing is none.
-    history_begin();
+    document_begin_step();
     command->action();
-    history_end();
+    document_end_step();
     redraw = true;
   }
 }
@@ -181,20 +127,21 @@ int16_t edit_menu() {
 // With the extras, G makes the block the whole glyph cells from the anchor's
 // to the cursor's, with the cursor on its top-left dot.
 static void select_whole_glyphs() {
-  const int16_t left = cursor_x < block_anchor_x ? cursor_x : block_anchor_x;
-  const int16_t top = cursor_y < block_anchor_y ? cursor_y : block_anchor_y;
-  const int16_t right = cursor_x < block_anchor_x ? block_anchor_x : cursor_x;
-  const int16_t bottom = cursor_y < block_anchor_y ? block_anchor_y : cursor_y;
-  block_rect = {static_cast<int16_t>(left - left % GLYPH_WIDTH),
-                static_cast<int16_t>(top - top % GLYPH_HEIGHT),
-                static_cast<int16_t>(right - right % GLYPH_WIDTH + GLYPH_WIDTH - 1),
-                static_cast<int16_t>(bottom - bottom % GLYPH_HEIGHT + GLYPH_HEIGHT - 1)};
-  cursor_move_to(block_rect.x0, block_rect.y0);
+  const int16_t left = grid.cursor_x < block.block_anchor_x ? grid.cursor_x : block.block_anchor_x;
+  const int16_t top = grid.cursor_y < block.block_anchor_y ? grid.cursor_y : block.block_anchor_y;
+  const int16_t right = grid.cursor_x < block.block_anchor_x ? block.block_anchor_x : grid.cursor_x;
+  const int16_t bottom =
+      grid.cursor_y < block.block_anchor_y ? block.block_anchor_y : grid.cursor_y;
+  block.block_rect = {static_cast<int16_t>(left - left % GLYPH_WIDTH),
+                      static_cast<int16_t>(top - top % GLYPH_HEIGHT),
+                      static_cast<int16_t>(right - right % GLYPH_WIDTH + GLYPH_WIDTH - 1),
+                      static_cast<int16_t>(bottom - bottom % GLYPH_HEIGHT + GLYPH_HEIGHT - 1)};
+  cursor_move_to(block.block_rect.x0, block.block_rect.y0);
 }
 
 // 1 when ended with Enter or E (or G with the extras), 0 on Esc.
 static int16_t select_block() {
-  bar_show_second_row(extras ? select_extras_help : select_help);
+  bar_show_second_row(settings.extras ? select_extras_help : select_help);
   block_begin();
   toggle_selection_frame();
   for (;;) {
@@ -211,7 +158,7 @@ static int16_t select_block() {
       case KEY_END_SELECTION: toggle_selection_frame(); return 1;
       case KEY_ESC: block_frame_hide(); return 0;
       case KEY_WHOLE_GLYPHS:
-        if (!extras) break;
+        if (!settings.extras) break;
         toggle_selection_frame();
         select_whole_glyphs();
         return 1;
@@ -221,30 +168,31 @@ static int16_t select_block() {
 }
 
 static void block_begin() {
-  block_selected = 1;
-  block_anchor_x = cursor_x;
-  block_anchor_y = cursor_y;
-  block_rect = {cursor_x, cursor_y, cursor_x, cursor_y};
+  block.block_selected = 1;
+  block.block_anchor_x = grid.cursor_x;
+  block.block_anchor_y = grid.cursor_y;
+  block.block_rect = {grid.cursor_x, grid.cursor_y, grid.cursor_x, grid.cursor_y};
 }
 
 static void block_update() {
-  block_rect.x0 = cursor_x < block_anchor_x ? cursor_x : block_anchor_x;
-  block_rect.x1 = cursor_x < block_anchor_x ? block_anchor_x : cursor_x;
-  block_rect.y0 = cursor_y < block_anchor_y ? cursor_y : block_anchor_y;
-  block_rect.y1 = cursor_y < block_anchor_y ? block_anchor_y : cursor_y;
+  block.block_rect.x0 = grid.cursor_x < block.block_anchor_x ? grid.cursor_x : block.block_anchor_x;
+  block.block_rect.x1 = grid.cursor_x < block.block_anchor_x ? block.block_anchor_x : grid.cursor_x;
+  block.block_rect.y0 = grid.cursor_y < block.block_anchor_y ? grid.cursor_y : block.block_anchor_y;
+  block.block_rect.y1 = grid.cursor_y < block.block_anchor_y ? block.block_anchor_y : grid.cursor_y;
 }
 
 static void block_frame_hide() {
-  if (!block_selected) return;
+  if (!block.block_selected) return;
   toggle_selection_frame();
-  block_selected = 0;
+  block.block_selected = 0;
 }
 
 static int16_t block_is_set() {
-  if (block_selected && (block_rect.x0 != block_rect.x1 || block_rect.y0 != block_rect.y1)) {
+  if (block.block_selected &&
+      (block.block_rect.x0 != block.block_rect.x1 || block.block_rect.y0 != block.block_rect.y1)) {
     return 1;
   }
-  block_rect = {cursor_x, cursor_y, cursor_x, cursor_y};
+  block.block_rect = {grid.cursor_x, grid.cursor_y, grid.cursor_x, grid.cursor_y};
   return 0;
 }
 
@@ -252,63 +200,66 @@ static int16_t block_is_set() {
 // distance to every edge admit exactly the places where it fits on the canvas.
 static void block_limit_cursor() {
   if (!block_is_set()) return;
-  cursor_set_bounds(static_cast<int16_t>(cursor_x - block_rect.x0),
-                    static_cast<int16_t>(cursor_y - block_rect.y0),
-                    static_cast<int16_t>(cursor_x + CANVAS_WIDTH - block_rect.x1),
-                    static_cast<int16_t>(cursor_y + CANVAS_HEIGHT - block_rect.y1));
+  cursor_set_bounds(static_cast<int16_t>(grid.cursor_x - block.block_rect.x0),
+                    static_cast<int16_t>(grid.cursor_y - block.block_rect.y0),
+                    static_cast<int16_t>(grid.cursor_x + CANVAS_WIDTH - block.block_rect.x1),
+                    static_cast<int16_t>(grid.cursor_y + CANVAS_HEIGHT - block.block_rect.y1));
 }
 
 static void draw_place_frame(int16_t dx, int16_t dy) {
-  const Rect placed = {
-      static_cast<int16_t>(block_rect.x0 + dx), static_cast<int16_t>(block_rect.y0 + dy),
-      static_cast<int16_t>(block_rect.x1 + dx), static_cast<int16_t>(block_rect.y1 + dy)};
+  const Rect placed = {static_cast<int16_t>(block.block_rect.x0 + dx),
+                       static_cast<int16_t>(block.block_rect.y0 + dy),
+                       static_cast<int16_t>(block.block_rect.x1 + dx),
+                       static_cast<int16_t>(block.block_rect.y1 + dy)};
   draw_block_frame(placed);
+}
+
+// The shape of the commands that change the block in place: select it and,
+// unless cancelled, give every dot of it new_value (of its old value and arg)
+// with the pointer hidden; the selection ends with the command.
+static void change_selected_dots(uint8_t (*new_value)(uint8_t old, uint8_t arg), uint8_t arg) {
+  if (!select_block()) return;
+  pointer_hide();
+  for (int16_t y = block.block_rect.y0; y <= block.block_rect.y1; ++y) {
+    for (int16_t x = block.block_rect.x0; x <= block.block_rect.x1; ++x) {
+      write_dot(x, y, new_value(canvas[y * CANVAS_STRIDE + x], arg));
+    }
+  }
+  pointer_show();
+  block.block_selected = 0;
 }
 
 // Fill (value 1) or Delete (value 0), once its title is in the bar.
 static void block_fill(uint8_t value) {
-  if (!select_block()) return;
-  pointer_hide();
-  for (int16_t y = block_rect.y0; y <= block_rect.y1; ++y) {
-    for (int16_t x = block_rect.x0; x <= block_rect.x1; ++x) write_dot(x, y, value);
-  }
-  pointer_show();
-  block_selected = 0;
+  change_selected_dots([](uint8_t, uint8_t fill) { return fill; }, value);
 }
 
 // Invert flips every dot of the block.
 static void block_invert() {
-  if (!select_block()) return;
-  pointer_hide();
-  for (int16_t y = block_rect.y0; y <= block_rect.y1; ++y) {
-    for (int16_t x = block_rect.x0; x <= block_rect.x1; ++x) {
-      write_dot(x, y, canvas[y * CANVAS_STRIDE + x] == 0 ? 1 : 0);
-    }
-  }
-  pointer_show();
-  block_selected = 0;
+  change_selected_dots([](uint8_t old, uint8_t) { return static_cast<uint8_t>(old == 0 ? 1 : 0); },
+                       0);
 }
 
 // Rotate turns a square block a quarter turn clockwise through scratch: the
 // dot in column i of row j goes to column (size - 1 - j) of row i.
 static void block_rotate() {
   if (!select_block()) return;
-  block_selected = 0;
-  const int16_t size = static_cast<int16_t>(block_rect.x1 - block_rect.x0 + 1);
-  if (size != block_rect.y1 - block_rect.y0 + 1) {
+  block.block_selected = 0;
+  const int16_t size = static_cast<int16_t>(block.block_rect.x1 - block.block_rect.x0 + 1);
+  if (size != block.block_rect.y1 - block.block_rect.y0 + 1) {
     show_error(rotate_error);
     return;
   }
-  uint8_t* next = scratch;
-  for (int16_t y = block_rect.y0; y <= block_rect.y1; ++y) {
-    for (int16_t x = block_rect.x0; x <= block_rect.x1; ++x)
+  uint8_t* next = block.scratch;
+  for (int16_t y = block.block_rect.y0; y <= block.block_rect.y1; ++y) {
+    for (int16_t x = block.block_rect.x0; x <= block.block_rect.x1; ++x)
       *next++ = canvas[y * CANVAS_STRIDE + x];
   }
   pointer_hide();
   for (int16_t j = 0; j < size; ++j) {
     for (int16_t i = 0; i < size; ++i) {
-      write_dot(static_cast<int16_t>(block_rect.x0 + size - 1 - j),
-                static_cast<int16_t>(block_rect.y0 + i), scratch[j * size + i]);
+      write_dot(static_cast<int16_t>(block.block_rect.x0 + size - 1 - j),
+                static_cast<int16_t>(block.block_rect.y0 + i), block.scratch[j * size + i]);
     }
   }
   pointer_show();
@@ -318,11 +269,11 @@ static void block_rotate() {
 // the first destination dot is written, so a destination overlapping its
 // source still receives the source as it was. Call with the pointer hidden.
 static void transfer_dots(TransferMode mode) {
-  const Rect r = block_rect;
+  const Rect r = block.block_rect;
   const int16_t w = static_cast<int16_t>(r.x1 - r.x0 + 1);
   const int16_t h = static_cast<int16_t>(r.y1 - r.y0 + 1);
 
-  uint8_t* next = scratch;
+  uint8_t* next = block.scratch;
   for (int16_t y = r.y0; y <= r.y1; ++y) {
     for (int16_t x = r.x0; x <= r.x1; ++x) {
       *next++ = canvas[y * CANVAS_STRIDE + x];
@@ -330,9 +281,9 @@ static void transfer_dots(TransferMode mode) {
     }
   }
 
-  const int16_t left = static_cast<int16_t>(r.x0 + place_offset_x);
-  const int16_t top = static_cast<int16_t>(r.y0 + place_offset_y);
-  next = scratch;
+  const int16_t left = static_cast<int16_t>(r.x0 + block.place_offset_x);
+  const int16_t top = static_cast<int16_t>(r.y0 + block.place_offset_y);
+  next = block.scratch;
   for (int16_t j = 0; j < h; ++j) {
     const int16_t ty =
         static_cast<int16_t>(mode == TransferMode::v_mirror ? top + h - 1 - j : top + j);
@@ -356,18 +307,18 @@ static void block_transfer(TransferMode mode) {
     block_limit_cursor();
   }
 
-  const int16_t start_x = cursor_x;
-  const int16_t start_y = cursor_y;
-  place_offset_x = 0;
-  place_offset_y = 0;
+  const int16_t start_x = grid.cursor_x;
+  const int16_t start_y = grid.cursor_y;
+  block.place_offset_x = 0;
+  block.place_offset_y = 0;
   draw_place_frame(0, 0);
   for (bool done = false; !done;) {
     if (placing) code = get_input();
     if (is_motion(code)) {
       toggle_place_frame();
       cursor_move_by_motion(code);
-      place_offset_x = static_cast<int16_t>(cursor_x - start_x);
-      place_offset_y = static_cast<int16_t>(cursor_y - start_y);
+      block.place_offset_x = static_cast<int16_t>(grid.cursor_x - start_x);
+      block.place_offset_y = static_cast<int16_t>(grid.cursor_y - start_y);
       toggle_place_frame();
       continue;
     }
@@ -375,7 +326,7 @@ static void block_transfer(TransferMode mode) {
       case KEY_ENTER:
       case KEY_PLACE:
         pointer_hide();
-        draw_place_frame(place_offset_x, place_offset_y);
+        draw_place_frame(block.place_offset_x, block.place_offset_y);
         transfer_dots(mode);
         pointer_show();
         done = true;
@@ -388,16 +339,8 @@ static void block_transfer(TransferMode mode) {
     }
   }
 
-  block_selected = 0;
+  block.block_selected = 0;
   cursor_reset_bounds();
 }
 
-void block_reset_state() {
-  scratch = nullptr;
-  block_anchor_x = 0;
-  block_anchor_y = 0;
-  block_rect = {0, 0, 0, 0};
-  block_selected = 0;
-  place_offset_x = 0;
-  place_offset_y = 0;
-}
+void block_reset_state() { block = BlockState{}; }

@@ -1,18 +1,15 @@
 // Dot mode: sets and clears the dot under the editing cursor with keys, and
-// draws or erases freehand trails while a mouse button is held. Owns the
-// rb_dot_off setting (set by the configuration) and no state between runs;
-// changes the canvas (font/font.h) and its picture (editor/grid.h).
+// draws or erases freehand trails while a mouse button is held (with
+// RB_DOT_OFF the right button erases). Owns no state between runs; every dot
+// goes through the document, which draws it and keeps the history.
 #include "editor/dot_mode.h"
 
+#include "editor/document.h"
 #include "editor/grid.h"
-#include "editor/history.h"
-#include "editor/info.h"
-#include "font/font.h"
 #include "input/events.h"
 #include "input/mouse.h"
+#include "platform/settings.h"
 #include "ui/bar.h"
-
-uint8_t rb_dot_off = 0;
 
 static const char dot_title[] = "Dot";
 static const char dot_help[] = "on:[Enter] or [Z]   off:[Shift]+[Enter] or [X]";
@@ -22,38 +19,21 @@ static const char dot_extras_help[] =
 static constexpr uint8_t DOT_CLEAR = 0;
 static constexpr uint8_t DOT_SET = 1;
 
-// Every change of a dot passes here: the document counts the flips, and the
-// sample line follows them.
-static void store_dot(int16_t x, int16_t y, uint8_t value) {
-  uint8_t& dot = canvas[y * CANVAS_STRIDE + x];
-  const bool flipped = (dot != 0) != (value != 0);
-  dot = value;
-  if (!flipped) return;
-  document_dot_flipped(x, y);
-  if (extras) sample_show_dot(x, y);
-}
+void dot_set(int16_t x, int16_t y) { document_set_dot(x, y, DOT_SET); }
 
-void dot_set(int16_t x, int16_t y) {
-  draw_dot_on(x, y);
-  store_dot(x, y, DOT_SET);
-}
+void dot_clear(int16_t x, int16_t y) { document_set_dot(x, y, DOT_CLEAR); }
 
-void dot_clear(int16_t x, int16_t y) {
-  draw_dot_off(x, y);
-  store_dot(x, y, DOT_CLEAR);
-}
-
-static void show_dot_bar() { bar_show(dot_title, extras ? dot_extras_help : dot_help); }
+static void show_dot_bar() { bar_show(dot_title, settings.extras ? dot_extras_help : dot_help); }
 
 // Sets or clears the cursor dot with the pointer hidden around the drawing; a
 // step of the history begins unless a drag's step already has.
 static void mark_cursor_dot(bool on) {
-  history_begin();
+  document_begin_step();
   pointer_hide();
   if (on) {
-    dot_set(cursor_x, cursor_y);
+    dot_set(grid.cursor_x, grid.cursor_y);
   } else {
-    dot_clear(cursor_x, cursor_y);
+    dot_clear(grid.cursor_x, grid.cursor_y);
   }
   pointer_show();
 }
@@ -66,14 +46,14 @@ struct DragDot {
 };
 
 static bool cursor_moved_from(const DragDot& last) {
-  return cursor_x != last.x || cursor_y != last.y;
+  return grid.cursor_x != last.x || grid.cursor_y != last.y;
 }
 
 // The extra keys of Dot mode; false for any other code.
 static bool extra_key(InputCode code) {
   switch (code) {
-    case 'U': history_undo(); return true;
-    case 'Y': history_redo(); return true;
+    case 'U': document_undo(); return true;
+    case 'Y': document_redo(); return true;
     case 'G':
       cursor_go_to_character();
       show_dot_bar();
@@ -84,7 +64,7 @@ static bool extra_key(InputCode code) {
 
 int16_t dot_mode() {
   show_dot_bar();
-  DragDot last_drawn = {cursor_x, cursor_y};
+  DragDot last_drawn = {grid.cursor_x, grid.cursor_y};
   bool draw_drag = false;
   bool erase_drag = false;
   bool done = false;
@@ -95,21 +75,21 @@ int16_t dot_mode() {
       continue;
     }
     code = upper_case(code);
-    if (extras && extra_key(code)) continue;
+    if (settings.extras && extra_key(code)) continue;
     switch (code) {
       case 'Z': mark_cursor_dot(true); break;
       case 'X': mark_cursor_dot(false); break;
       case KEY_ENTER:
-        if (left_down) {
+        if (events.left_down) {
           draw_drag = true;
-          last_drawn = {cursor_x, cursor_y};
+          last_drawn = {grid.cursor_x, grid.cursor_y};
         }
-        mark_cursor_dot(!shift_down);
+        mark_cursor_dot(!events.shift_down);
         break;
       case KEY_ESC:
-        if (rb_dot_off && right_down) {
+        if (settings.rb_dot_off && events.right_down) {
           erase_drag = true;
-          last_drawn = {cursor_x, cursor_y};
+          last_drawn = {grid.cursor_x, grid.cursor_y};
           mark_cursor_dot(false);
         } else {
           done = true;
@@ -119,17 +99,17 @@ int16_t dot_mode() {
         // Idle polls advance the drags; with both flags set the drawing drag
         // is served first, and ends, since its button is no longer held.
         if (draw_drag) {
-          if (!left_down) {
+          if (!events.left_down) {
             draw_drag = false;
           } else if (cursor_moved_from(last_drawn)) {
-            last_drawn = {cursor_x, cursor_y};
-            mark_cursor_dot(!shift_down);
+            last_drawn = {grid.cursor_x, grid.cursor_y};
+            mark_cursor_dot(!events.shift_down);
           }
         } else if (erase_drag) {
-          if (!right_down) {
+          if (!events.right_down) {
             erase_drag = false;
           } else if (cursor_moved_from(last_drawn)) {
-            last_drawn = {cursor_x, cursor_y};
+            last_drawn = {grid.cursor_x, grid.cursor_y};
             mark_cursor_dot(false);
           }
         }
@@ -137,10 +117,8 @@ int16_t dot_mode() {
       default: break;
     }
     // A key's dot is a step of its own; a drag's step lasts until its release.
-    if (!draw_drag && !erase_drag) history_end();
+    if (!draw_drag && !erase_drag) document_end_step();
   }
-  history_end();
+  document_end_step();
   return 0;
 }
-
-void dot_mode_reset_state() { rb_dot_off = 0; }

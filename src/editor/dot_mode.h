@@ -2,12 +2,7 @@
 #pragma once
 #include <cstdint>
 
-// RB_DOT_OFF in PIXOR.CFG: the right button erases a trail instead of leaving.
-extern uint8_t rb_dot_off;
-
 // Draw the dot and store it in the canvas; call with the pointer hidden.
 void dot_set(int16_t x, int16_t y);
 void dot_clear(int16_t x, int16_t y);
 int16_t dot_mode();
-
-void dot_mode_reset_state();  // the module's start values

@@ -9,6 +9,7 @@
 #include "gfx/draw.h"
 #include "gfx/text.h"
 #include "input/mouse.h"
+#include "platform/settings.h"
 #include "ui/bar.h"
 #include "ui/input_line.h"
 
@@ -38,11 +39,7 @@ static constexpr int16_t ROW_LABEL_Y_PX = 162;
 static constexpr int16_t FIRST_ROW_DIGIT = 2;  // high hex digit of glyph row 0
 static constexpr uint16_t BACKGROUND_COLOR = 0;
 
-uint8_t extras = 0;
-
-int16_t cursor_x = 0;
-int16_t cursor_y = 0;
-Rect cursor_bounds = {0, 0, CANVAS_WIDTH, CANVAS_HEIGHT};
+GridState grid;
 
 static void cursor_draw();
 
@@ -120,7 +117,7 @@ int16_t redraw_editor() {
   gr_fill_box(0, EDITOR_TOP_PX, screen_max_x, screen_max_y, BACKGROUND_COLOR, 0);
   draw_grid();
   draw_all_dots();
-  if (extras) info_draw();
+  if (settings.extras) info_draw(grid.cursor_x, grid.cursor_y);
   cursor_draw();
   return 1;
 }
@@ -135,25 +132,26 @@ void show_editor() {
 static void cursor_draw() {
   int16_t sx = 0;
   int16_t sy = 0;
-  dot_to_screen(cursor_x, cursor_y, sx, sy);
+  dot_to_screen(grid.cursor_x, grid.cursor_y, sx, sy);
   pointer_move(sx, sy);
 }
 
 // The whole target is tested at once, so a diagonal step at an edge does not
 // slide along it.
 void cursor_move_to(int16_t x, int16_t y) {
-  if (x < cursor_bounds.x0 || x >= cursor_bounds.x1 || y < cursor_bounds.y0 ||
-      y >= cursor_bounds.y1) {
+  if (x < grid.cursor_bounds.x0 || x >= grid.cursor_bounds.x1 || y < grid.cursor_bounds.y0 ||
+      y >= grid.cursor_bounds.y1) {
     return;
   }
-  cursor_x = x;
-  cursor_y = y;
+  grid.cursor_x = x;
+  grid.cursor_y = y;
   cursor_draw();
-  if (extras) info_show_cursor();
+  if (settings.extras) info_show_cursor(grid.cursor_x, grid.cursor_y);
 }
 
 void cursor_move_by(int16_t dx, int16_t dy) {
-  cursor_move_to(static_cast<int16_t>(cursor_x + dx), static_cast<int16_t>(cursor_y + dy));
+  cursor_move_to(static_cast<int16_t>(grid.cursor_x + dx),
+                 static_cast<int16_t>(grid.cursor_y + dy));
 }
 
 void cursor_move_by_motion(InputCode motion) {
@@ -162,7 +160,7 @@ void cursor_move_by_motion(InputCode motion) {
   decode_motion(motion, dx, dy);
   // With the extras, Shift and an arrow key step a whole glyph cell; the
   // mouse moves as ever, Shift or not.
-  if (extras && arrow_key && shift_down) {
+  if (settings.extras && events.arrow_key && events.shift_down) {
     dx = static_cast<int16_t>(dx * GLYPH_DOTS);
     dy = static_cast<int16_t>(dy * GLYPH_DOTS);
   }
@@ -189,17 +187,17 @@ int16_t cursor_go_to_character() {
 void cursor_set_bounds(int16_t x0, int16_t y0, int16_t x1, int16_t y1) {
   const int16_t max_x = CANVAS_WIDTH;
   const int16_t max_y = CANVAS_HEIGHT;
-  cursor_bounds.x0 = x0 < 0 ? int16_t{0} : x0;
-  cursor_bounds.y0 = y0 < 0 ? int16_t{0} : y0;
-  cursor_bounds.x1 = x1 > max_x ? max_x : x1;
-  cursor_bounds.y1 = y1 > max_y ? max_y : y1;
+  grid.cursor_bounds.x0 = x0 < 0 ? int16_t{0} : x0;
+  grid.cursor_bounds.y0 = y0 < 0 ? int16_t{0} : y0;
+  grid.cursor_bounds.x1 = x1 > max_x ? max_x : x1;
+  grid.cursor_bounds.y1 = y1 > max_y ? max_y : y1;
 }
 
-void cursor_reset_bounds() { cursor_bounds = {0, 0, CANVAS_WIDTH, CANVAS_HEIGHT}; }
+void cursor_reset_bounds() { grid.cursor_bounds = {0, 0, CANVAS_WIDTH, CANVAS_HEIGHT}; }
 
 int16_t cursor_home() {
-  cursor_x = 0;
-  cursor_y = 0;
+  grid.cursor_x = 0;
+  grid.cursor_y = 0;
   cursor_reset_bounds();
   return 1;
 }
@@ -214,9 +212,4 @@ void draw_block_frame(const Rect& r) {
   gr_rectangle(x0, y0, x1, y1, block_frame_color, GR_XOR);
 }
 
-void grid_reset_state() {
-  extras = 0;
-  cursor_x = 0;
-  cursor_y = 0;
-  cursor_reset_bounds();
-}
+void grid_reset_state() { grid = GridState{}; }

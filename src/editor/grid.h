@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "font/font.h"
 #include "gfx/display.h"
 #include "input/events.h"
 
@@ -12,12 +13,13 @@ inline constexpr uint16_t dot_color = 14;
 inline constexpr uint16_t grid_label_color = 11;
 inline constexpr uint16_t block_frame_color = 12;
 
-// EXTRAS in PIXOR.CFG: the editor's extra keys and the info and sample lines.
-extern uint8_t extras;
-
-extern int16_t cursor_x;
-extern int16_t cursor_y;
-extern Rect cursor_bounds;  // the second corner is exclusive
+// The editing cursor: a dot of the canvas, inside its bounds.
+struct GridState {
+  int16_t cursor_x = 0;
+  int16_t cursor_y = 0;
+  Rect cursor_bounds = {0, 0, CANVAS_WIDTH, CANVAS_HEIGHT};  // the second corner is exclusive
+};
+extern GridState grid;
 
 void draw_dot_on(int16_t x, int16_t y);
 void draw_dot_off(int16_t x, int16_t y);
@@ -38,4 +40,4 @@ void cursor_reset_bounds();
 int16_t cursor_home();
 void draw_block_frame(const Rect& r);  // XOR, through the centres of the corner dots
 
-void grid_reset_state();  // the module's start values
+void grid_reset_state();  // grid = GridState{}

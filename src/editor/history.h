@@ -1,40 +1,55 @@
-// The state of the user's work and its undo history. The document: the font's
-// name (the File menu's file_name, attached at start) and whether the canvas
-// differs from what was last loaded, saved or initialised; the host shows both
-// in its window title. The history keeps the steps that undo and redo walk,
-// only when the extras asked for its memory at start.
+// The undo history: a ring of the last steps, each keeping only what it
+// changed. A step is a set of canvas dots that flipped, and for the commands
+// that replace the whole font (Load, Initialize) also the document's name and
+// the font counted as unchanged, before and after. Stores steps only; the
+// document applies them.
 #pragma once
 #include <cstdint>
 
+#include "font/font.h"
+
 inline constexpr int HISTORY_STEPS = 1000;
-inline constexpr int DOCUMENT_NAME_BYTES = 64;
+inline constexpr int CANVAS_DOTS = CANVAS_WIDTH * CANVAS_HEIGHT;  // 6144
+inline constexpr int CANVAS_MASK_BYTES = CANVAS_DOTS / 8;         // one bit a dot
+// Up to this many flipped dots a step lists their offsets; past it, a mask of
+// the whole canvas is no larger.
+inline constexpr int HISTORY_LISTED_DOTS = CANVAS_MASK_BYTES / 2;
 
-// The name buffer the document shows and the history keeps (at most
-// DOCUMENT_NAME_BYTES with its zero); no name until one is attached.
-void document_attach_name(char* name);
-const char* document_name();
-// The canvas as it is now counts as unchanged: at the start and after a Load,
-// a Save or an Initialize.
-void document_mark_clean();
-// A canvas dot has just flipped; keeps the changed state without a comparison.
-void document_dot_flipped(int16_t x, int16_t y);
-int16_t document_changed();  // 1 while the canvas differs from the unchanged one
-// Tells the host, and with the extras the info line, the name and the changed
-// state when they differ from what was told last.
-void document_refresh();
+// What a Load or an Initialize replaced besides the dots.
+struct WholeFontChange {
+  char name_before[FONT_NAME_BYTES];
+  char name_after[FONT_NAME_BYTES];
+  uint8_t clean_before[FONT_BYTES];
+  uint8_t clean_after[FONT_BYTES];
+};
 
-// The steps' memory from the DOS heap; 1 when it was given.
+struct HistoryStep {
+  uint16_t flipped;  // dots flipped; at most HISTORY_LISTED_DOTS are listed
+  union {
+    uint16_t offsets[HISTORY_LISTED_DOTS];  // y * CANVAS_WIDTH + x
+    uint8_t mask[CANVAS_MASK_BYTES];        // bit 7 of byte 0 is dot (0, 0)
+  } dots;
+  bool whole;  // whole_font holds what the step replaced
+  WholeFontChange whole_font;
+};
+
+// The steps' memory from the DOS heap; 1 when it was given. Without it
+// nothing is kept.
 int16_t history_alloc();
-// A step begins: the canvas and the name as they are now are kept aside (a
-// begun step is not begun again). history_end keeps it when it changed a dot
-// or the name; history_drop forgets it. Without the memory nothing is kept.
+// A step opens (an open one stays open); every dot flip and a whole-font
+// change until history_end belong to it. history_end keeps it when it changed
+// something and forgets what was undone; history_drop forgets it.
 void history_begin();
+bool history_open();  // a step is open and will be kept if it changes something
+void history_flip(int offset);
+void history_whole_font(const WholeFontChange& change);
 void history_end();
 void history_drop();
-// Undo gives back the canvas and name from before the last step, redo makes
-// the undone step again; both draw the dots that change. With nothing to undo
-// or redo they beep and return 0.
-int16_t history_undo();
-int16_t history_redo();
+// The step that undo takes back or redo makes again, moving it to the other
+// side; null when there is none.
+const HistoryStep* history_take_undo();
+const HistoryStep* history_take_redo();
+// Calls each with the offset of every dot the step flipped.
+void history_each_dot(const HistoryStep& step, void (*each)(int offset));
 
-void history_reset_state();  // the module's start values (the memory forgotten)
+void history_reset_state();  // no steps, the memory forgotten

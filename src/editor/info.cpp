@@ -1,23 +1,18 @@
 // The info and sample lines of the extras, in the editor area below the grid
 // (y 343 down), where the pointer never reaches. Owns the sample text and what
-// the info line's fields show; reads the canvas, the cursor and the document,
-// and redraws only the fields and glyph dots a change touches.
+// the info line's fields show; reads the canvas, is told the cursor and the
+// document, and redraws only the fields and glyph dots a change touches.
 #include "editor/info.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "editor/grid.h"
-#include "editor/history.h"
 #include "font/font.h"
 #include "gfx/bitmap.h"
 #include "gfx/draw.h"
 #include "gfx/text.h"
 #include "ui/bar.h"
 #include "ui/input_line.h"
-
-static constexpr char DEFAULT_SAMPLE[] = "The quick brown fox jumps over the lazy dog";
-char sample_text[SAMPLE_BYTES] = "The quick brown fox jumps over the lazy dog";
 
 static constexpr int16_t LEFT_PX = 24;  // a byte boundary, so boxes clear exactly
 static constexpr int16_t INFO_Y_PX = 352;
@@ -44,52 +39,66 @@ static constexpr char CUT_MARK[] = "...";
 static constexpr uint16_t INFO_COLOR = 11;
 static constexpr uint16_t CHANGED_COLOR = 12;
 static constexpr uint16_t BACKGROUND_COLOR = 0;
+static constexpr uint16_t SAMPLE_COLOR = 14;  // the colour of the grid's dots
 
 static constexpr char SAMPLE_TITLE[] = "Sample";
 static constexpr char SAMPLE_PROMPT[] = "text? ";
 
-static int shown_cell = -1;                   // the cell whose character the info line shows
-static char shown_name[NAME_CELLS + 1] = {};  // what the name field shows
-static bool name_shown = false;
-static int shown_changed = -1;
-// Where the big sample's second row starts in the text, and the blank left
-// out at the break (-1: none).
-static int big_break = 0;
-static int big_blank = -1;
+struct Info {
+  char sample_text[SAMPLE_BYTES] = "The quick brown fox jumps over the lazy dog";
+  char name[FONT_NAME_BYTES] = {};  // the document as last told
+  int16_t changed = 0;
+  int shown_cell = -1;               // the cell whose character the info line shows
+  char shown_char[CHAR_CELLS] = {};  // what the character and dot fields show, cell by cell
+  char shown_dot[DOT_CELLS] = {};
+  char shown_name[NAME_CELLS + 1] = {};  // what the name field shows
+  bool name_shown = false;
+  int shown_changed = -1;
+  // Where the big sample's second row starts in the text, and the blank left
+  // out at the break (-1: none).
+  int big_break = 0;
+  int big_blank = -1;
+};
+static Info info;
 
-// Cells from column on, each erased and given the next character of text (blanks after its end).
-static void draw_field(int column, int cells, const char* text, uint16_t colour) {
+// Cells from column on, each erased and given the next character of text
+// (blanks after its end). With shown, what the cells show now, only the cells
+// whose character changes are drawn, and shown follows.
+static void draw_field(int column, int cells, const char* text, uint16_t colour,
+                       char* shown = nullptr) {
   gr_set_color(colour);
   int16_t x = static_cast<int16_t>(LEFT_PX + TEXT_CELL_PX * column);
   bool ended = false;
   for (int i = 0; i < cells; ++i, x = static_cast<int16_t>(x + TEXT_CELL_PX)) {
     if (!ended && text[i] == '\0') ended = true;
+    const char c = ended ? ' ' : text[i];
+    if (shown != nullptr) {
+      if (shown[i] == c) continue;
+      shown[i] = c;
+    }
     gr_erase_cell(x, INFO_Y_PX);
-    if (!ended && text[i] != ' ') gr_putc(x, INFO_Y_PX, static_cast<uint8_t>(text[i]), GR_REPLACE);
+    if (c != ' ') gr_putc(x, INFO_Y_PX, static_cast<uint8_t>(c), GR_REPLACE);
   }
 }
 
-static int cursor_cell() {
-  return (cursor_y / GLYPH_HEIGHT) * CANVAS_CELLS_X + cursor_x / GLYPH_WIDTH;
-}
-
-void info_show_cursor() {
-  const int cell = cursor_cell();
-  if (cell != shown_cell) {
+void info_show_cursor(int16_t cursor_x, int16_t cursor_y) {
+  const int cell = (cursor_y / GLYPH_HEIGHT) * CANVAS_CELLS_X + cursor_x / GLYPH_WIDTH;
+  if (cell != info.shown_cell) {
     char text[CHAR_CELLS + 8];
     const int code = CANVAS_FIRST_CODE + cell;
     std::snprintf(text, sizeof text, "Char %02X %c", code, static_cast<char>(code));
-    draw_field(CHAR_COLUMN, CHAR_CELLS, text, INFO_COLOR);
-    shown_cell = cell;
+    draw_field(CHAR_COLUMN, CHAR_CELLS, text, INFO_COLOR, info.shown_char);
+    info.shown_cell = cell;
   }
   char dot[DOT_CELLS + 8];
   std::snprintf(dot, sizeof dot, "Dot %d,%d", cursor_x % GLYPH_WIDTH, cursor_y % GLYPH_HEIGHT);
-  draw_field(DOT_COLUMN, DOT_CELLS, dot, INFO_COLOR);
+  draw_field(DOT_COLUMN, DOT_CELLS, dot, INFO_COLOR, info.shown_dot);
 }
 
 // A name longer than the field shows its end, which says the most.
-void info_show_document() {
-  const char* name = document_name();
+void info_show_document(const char* name, int16_t changed) {
+  if (name != info.name) std::snprintf(info.name, sizeof info.name, "%s", name);
+  info.changed = changed;
   const size_t length = std::strlen(name);
   char shown[NAME_CELLS + 1];
   if (length == 0) {
@@ -100,28 +109,27 @@ void info_show_document() {
   } else {
     std::snprintf(shown, sizeof shown, "%s", name);
   }
-  if (!name_shown || std::strcmp(shown, shown_name) != 0) {
+  if (!info.name_shown || std::strcmp(shown, info.shown_name) != 0) {
     draw_field(NAME_COLUMN, NAME_CELLS, shown, INFO_COLOR);
-    std::memcpy(shown_name, shown, sizeof shown_name);
-    name_shown = true;
+    std::memcpy(info.shown_name, shown, sizeof info.shown_name);
+    info.name_shown = true;
   }
-  const int changed = document_changed();
-  if (changed == shown_changed) return;
+  if (changed == info.shown_changed) return;
   draw_field(CHANGED_COLUMN, CHANGED_CELLS, changed ? CHANGED_TEXT : "", CHANGED_COLOR);
-  shown_changed = changed;
+  info.shown_changed = changed;
 }
 
 // The big sample breaks at the last blank that lets its first row fit.
 static void lay_out_big_sample() {
-  const int length = static_cast<int>(std::strlen(sample_text));
-  big_break = length;
-  big_blank = -1;
+  const int length = static_cast<int>(std::strlen(info.sample_text));
+  info.big_break = length;
+  info.big_blank = -1;
   if (length <= BIG_PER_ROW) return;
-  big_break = BIG_PER_ROW;
+  info.big_break = BIG_PER_ROW;
   for (int i = BIG_PER_ROW; i > 0; --i) {
-    if (sample_text[i] == ' ') {
-      big_blank = i;
-      big_break = i + 1;
+    if (info.sample_text[i] == ' ') {
+      info.big_blank = i;
+      info.big_break = i + 1;
       return;
     }
   }
@@ -129,9 +137,9 @@ static void lay_out_big_sample() {
 
 // The top-left pixel of the big glyph at position p of the text; false when it is not shown.
 static bool big_place(int p, int16_t& x, int16_t& y) {
-  if (p == big_blank) return false;
-  const int row = p < big_break ? 0 : 1;
-  const int column = row == 0 ? p : p - big_break;
+  if (p == info.big_blank) return false;
+  const int row = p < info.big_break ? 0 : 1;
+  const int column = row == 0 ? p : p - info.big_break;
   if (column >= BIG_PER_ROW) return false;
   x = static_cast<int16_t>(LEFT_PX + BIG_CELL_PX * column);
   y = static_cast<int16_t>(BIG_Y_PX + BIG_ROW_PITCH_PX * row);
@@ -146,7 +154,7 @@ static const uint8_t* cell_of_code(uint8_t code) {
 
 // One glyph from the canvas as bitmaps at both sizes, drawn where its set dots are.
 static void draw_sample_glyph(int p) {
-  const uint8_t code = static_cast<uint8_t>(sample_text[p]);
+  const uint8_t code = static_cast<uint8_t>(info.sample_text[p]);
   if (code < CANVAS_FIRST_CODE || code > CANVAS_LAST_CODE) return;
   const uint8_t* cell = cell_of_code(code);
   uint8_t small[BITMAP_HEADER + GLYPH_HEIGHT] = {GLYPH_WIDTH, 0, GLYPH_HEIGHT, 0};
@@ -165,35 +173,37 @@ static void draw_sample_glyph(int p) {
       big[BITMAP_HEADER + 2 * (BIG_SCALE * r + k) + 1] = static_cast<uint8_t>(wide);
     }
   }
-  gr_put_bitmap(static_cast<int16_t>(LEFT_PX + GLYPH_WIDTH * p), SAMPLE_Y_PX, small, dot_color,
+  gr_put_bitmap(static_cast<int16_t>(LEFT_PX + GLYPH_WIDTH * p), SAMPLE_Y_PX, small, SAMPLE_COLOR,
                 GR_REPLACE);
   int16_t x = 0;
   int16_t y = 0;
-  if (big_place(p, x, y)) gr_put_bitmap(x, y, big, dot_color, GR_REPLACE);
+  if (big_place(p, x, y)) gr_put_bitmap(x, y, big, SAMPLE_COLOR, GR_REPLACE);
 }
 
 static void draw_sample() {
   lay_out_big_sample();
-  for (int p = 0; sample_text[p] != '\0'; ++p) draw_sample_glyph(p);
+  for (int p = 0; info.sample_text[p] != '\0'; ++p) draw_sample_glyph(p);
 }
 
-void info_draw() {
-  shown_cell = -1;
-  name_shown = false;
-  shown_changed = -1;
-  info_show_cursor();
-  info_show_document();
+void info_draw(int16_t cursor_x, int16_t cursor_y) {
+  info.shown_cell = -1;
+  std::memset(info.shown_char, 0, sizeof info.shown_char);
+  std::memset(info.shown_dot, 0, sizeof info.shown_dot);
+  info.name_shown = false;
+  info.shown_changed = -1;
+  info_show_cursor(cursor_x, cursor_y);
+  info_show_document(info.name, info.changed);
   draw_sample();
 }
 
 void sample_show_dot(int16_t x, int16_t y) {
-  if (big_break == 0) lay_out_big_sample();
+  if (info.big_break == 0) lay_out_big_sample();
   const int code = CANVAS_FIRST_CODE + (y / GLYPH_HEIGHT) * CANVAS_CELLS_X + x / GLYPH_WIDTH;
-  const uint16_t colour = canvas[y * CANVAS_STRIDE + x] != 0 ? dot_color : BACKGROUND_COLOR;
+  const uint16_t colour = canvas[y * CANVAS_STRIDE + x] != 0 ? SAMPLE_COLOR : BACKGROUND_COLOR;
   const int16_t i = static_cast<int16_t>(x % GLYPH_WIDTH);
   const int16_t r = static_cast<int16_t>(y % GLYPH_HEIGHT);
-  for (int p = 0; sample_text[p] != '\0'; ++p) {
-    if (static_cast<uint8_t>(sample_text[p]) != code) continue;
+  for (int p = 0; info.sample_text[p] != '\0'; ++p) {
+    if (static_cast<uint8_t>(info.sample_text[p]) != code) continue;
     gr_pixel(static_cast<int16_t>(LEFT_PX + GLYPH_WIDTH * p + i),
              static_cast<int16_t>(SAMPLE_Y_PX + r), colour, GR_REPLACE);
     int16_t bx = 0;
@@ -207,13 +217,16 @@ void sample_show_dot(int16_t x, int16_t y) {
   }
 }
 
-// The field offers the text; a full one loses its last character, since the
-// text input takes no key once it is full.
+// The field offers the text; a full one is offered without its last
+// character, since the text input takes no key once it is full, and an offer
+// ended with Enter unchanged keeps the whole text.
 void sample_edit() {
   char edited[SAMPLE_BYTES];
-  std::memcpy(edited, sample_text, sizeof edited);
+  std::memcpy(edited, info.sample_text, sizeof edited);
   const size_t limit = SAMPLE_BYTES - 1;
   if (std::strlen(edited) >= limit) edited[limit - 1] = '\0';
+  char offered[SAMPLE_BYTES];
+  std::memcpy(offered, edited, sizeof offered);
   bar_show(SAMPLE_TITLE, SAMPLE_PROMPT);
   gr_clip_full();
   gr_set_color(BAR_TEXT_COLOR);
@@ -221,16 +234,10 @@ void sample_edit() {
                                     BAR_ROW2_Y, static_cast<int16_t>(limit), edited);
   gr_clip_restore();
   if (result != 0) return;
-  std::memcpy(sample_text, edited, sizeof sample_text);
+  if (std::strcmp(edited, offered) != 0)
+    std::memcpy(info.sample_text, edited, sizeof info.sample_text);
   gr_fill_box(LEFT_PX, SAMPLE_Y_PX, screen_max_x, SAMPLE_BOTTOM_PX, BACKGROUND_COLOR, 0);
   draw_sample();
 }
 
-void info_reset_state() {
-  std::snprintf(sample_text, sizeof sample_text, "%s", DEFAULT_SAMPLE);
-  shown_cell = -1;
-  name_shown = false;
-  shown_changed = -1;
-  big_break = 0;
-  big_blank = -1;
-}
+void info_reset_state() { info = Info{}; }

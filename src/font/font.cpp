@@ -51,7 +51,9 @@ void font_to_canvas() {
   }
 }
 
-void canvas_to_font() {
+void canvas_to_font() { canvas_pack(font_data); }
+
+void canvas_pack(uint8_t font[FONT_BYTES]) {
   for (int j = FIRST_GLYPH_NUMBER; j < FIRST_GLYPH_NUMBER + FONT_GLYPHS; ++j) {
     const int cell = cell_offset(j);
     for (int r = 0; r < GLYPH_ROWS; ++r) {
@@ -60,9 +62,24 @@ void canvas_to_font() {
       for (int i = 0; i < GLYPH_COLUMNS; ++i) {
         if (row[i] != 0) b |= LEFTMOST_PIXEL >> i;
       }
-      font_data[GLYPH_ROWS * (j - FIRST_GLYPH_NUMBER) + r] = b;
+      font[GLYPH_ROWS * (j - FIRST_GLYPH_NUMBER) + r] = b;
     }
   }
+}
+
+static int glyph_number(int16_t x, int16_t y) {
+  return (y / GLYPH_ROWS) * CANVAS_CELLS_X + x / GLYPH_COLUMNS;
+}
+
+bool canvas_dot_is_glyph(int16_t x, int16_t y) {
+  const int j = glyph_number(x, y);
+  return j >= FIRST_GLYPH_NUMBER && j < FIRST_GLYPH_NUMBER + FONT_GLYPHS;
+}
+
+uint8_t font_dot(const uint8_t font[FONT_BYTES], int16_t x, int16_t y) {
+  if (!canvas_dot_is_glyph(x, y)) return 0;
+  const uint8_t b = font[GLYPH_ROWS * (glyph_number(x, y) - FIRST_GLYPH_NUMBER) + y % GLYPH_ROWS];
+  return (b & (LEFTMOST_PIXEL >> (x % GLYPH_COLUMNS))) != 0 ? 1 : 0;
 }
 
 void font_reset_state() {

@@ -10,6 +10,8 @@ inline constexpr int16_t GLYPH_HEIGHT = 8;
 inline constexpr int FONT_GLYPHS = 94;
 inline constexpr int FONT_FIRST_CODE = 0x21;
 inline constexpr int FONT_BYTES = FONT_GLYPHS * GLYPH_HEIGHT;  // 752
+// A font's file name: at most 63 characters and the zero, everywhere it is kept.
+inline constexpr int FONT_NAME_BYTES = 64;
 
 // The canvas: 16 x 6 glyph cells, one byte a dot; the buffer is larger than
 // the dots it holds, and all of it is cleared.
@@ -32,5 +34,11 @@ void canvas_clear();
 void font_load_default();
 void font_to_canvas();
 void canvas_to_font();
+// The canvas's glyph cells packed as a font file holds them.
+void canvas_pack(uint8_t font[FONT_BYTES]);
+// Dot (x, y) of the canvas that font unpacks into: 1 or 0, and 0 in the two
+// cells that hold no glyph.
+uint8_t font_dot(const uint8_t font[FONT_BYTES], int16_t x, int16_t y);
+bool canvas_dot_is_glyph(int16_t x, int16_t y);  // outside the cells of 0x20 and 0x7F
 
 void font_reset_state();  // the module's start values (the canvas forgotten)

@@ -8,11 +8,10 @@
 #include "font/font.h"
 #include "platform/dos_file.h"
 
-FontFileResult font_file_read(const char* name) {
+FontFileResult font_file_read(const char* name, uint8_t font[FONT_BYTES]) {
   const DosHandle file = dos_open(name, DosOpenMode::read_binary);
   if (file == DOS_NO_HANDLE) return FontFileResult::not_opened;
-  // The bytes are read aside first, so a short file leaves the font being
-  // edited as it was.
+  // The bytes are read aside first, so a short file leaves font as it was.
   uint8_t incoming[FONT_BYTES];
   int32_t total = 0;
   while (total < FONT_BYTES) {
@@ -22,9 +21,7 @@ FontFileResult font_file_read(const char* name) {
   }
   dos_close(file);
   if (total != FONT_BYTES) return FontFileResult::short_read;
-  canvas_clear();
-  std::memcpy(font_data, incoming, FONT_BYTES);
-  font_to_canvas();
+  std::memcpy(font, incoming, FONT_BYTES);
   return FontFileResult::ok;
 }
 

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "font/font.h"
+
 enum class FontFileResult : int16_t {
   ok,
   not_opened,   // reading: no such file, or it cannot be opened
@@ -11,9 +13,9 @@ enum class FontFileResult : int16_t {
   not_written,  // writing: the bytes or the close failed; the old file stays
 };
 
-// Reads the file into font_data and the canvas (cleared first), only when all
-// 752 bytes arrived; anything else leaves both as they were.
-FontFileResult font_file_read(const char* name);
+// Reads the file into font, only when all 752 bytes arrived; anything else
+// leaves font as it was.
+FontFileResult font_file_read(const char* name, uint8_t font[FONT_BYTES]);
 // Packs the canvas into font_data, once the new file exists, and writes it.
 FontFileResult font_file_write(const char* name);
 int16_t font_file_exists(const char* name);  // 1 when the file can be opened for reading

@@ -174,9 +174,9 @@ void gr_putc(int16_t x, int16_t y, uint16_t code, DrawFunction function) {
 
 void gr_erase_cell(int16_t x, int16_t y) {
   const uint16_t colour = fg_color;
-  fg_color = bk_color;
+  gr_set_color(bk_color);
   gr_putc(x, y, SOLID_BLOCK, GR_REPLACE);
-  fg_color = colour;
+  gr_set_color(colour);
 }
 
 void gr_puts(int16_t x, int16_t y, const char* text, DrawFunction function) {

@@ -6,24 +6,9 @@
 #include "input/mouse.h"
 #include "platform/keyboard.h"
 
-uint16_t shift_down = 0;
-uint16_t right_shift_down = 0;
-uint16_t ctrl_down = 0;
-uint16_t left_down = 0;
-uint16_t right_down = 0;
-uint16_t arrow_key = 0;
+EventsState events;
 
-uint16_t macros_enabled = 0;
-uint16_t macro_wait = 0;
-uint8_t macro_table[MACRO_COUNT][MACRO_BYTES] = {};
-
-static uint16_t key_queue[KEY_QUEUE_SLOTS] = {};
-static uint16_t queue_read = 0;
-static uint16_t queue_write = 0;
 static constexpr uint16_t QUEUE_INDEX_MASK = KEY_QUEUE_SLOTS - 1;
-
-static uint16_t prev_left = 0;
-static uint16_t prev_right = 0;
 
 // Shift-state bits of BIOS function 02h.
 static constexpr uint8_t SHIFT_EITHER_MASK = KBD_RIGHT_SHIFT | KBD_LEFT_SHIFT;
@@ -50,32 +35,34 @@ static constexpr uint16_t MOTION_SIGN_BIT = 0x40;
 static constexpr uint16_t MOTION_MAGNITUDE_MASK = 0x3F;
 static constexpr uint16_t SIGN_EXTEND = 0xFF00;
 
-static bool queue_empty() { return queue_read == queue_write; }
+static bool queue_empty() { return events.queue_read == events.queue_write; }
 
-static bool queue_full() { return ((queue_write + 1) & QUEUE_INDEX_MASK) == queue_read; }
+static bool queue_full() {
+  return ((events.queue_write + 1) & QUEUE_INDEX_MASK) == events.queue_read;
+}
 
 static void queue_flush() {
-  queue_read = 0;
-  queue_write = 0;
+  events.queue_read = 0;
+  events.queue_write = 0;
 }
 
 static InputCode queue_pop() {
-  InputCode code = key_queue[queue_read];
-  queue_read = (queue_read + 1) & QUEUE_INDEX_MASK;
+  InputCode code = events.key_queue[events.queue_read];
+  events.queue_read = (events.queue_read + 1) & QUEUE_INDEX_MASK;
   return code;
 }
 
 void queue_push(InputCode code) {
   if (queue_full()) return;
-  key_queue[queue_write] = code;
-  queue_write = (queue_write + 1) & QUEUE_INDEX_MASK;
+  events.key_queue[events.queue_write] = code;
+  events.queue_write = (events.queue_write + 1) & QUEUE_INDEX_MASK;
 }
 
 // Shift with Esc or with the right button: five Esc codes that back out of as
 // many nested menus, one per poll, ahead of anything else.
 static void escape_burst() {
   queue_flush();
-  macro_wait = 0;
+  events.macro_wait = 0;
   for (int i = 0; i < ESCAPE_BURST_LENGTH; ++i) queue_push(KEY_ESC);
 }
 
@@ -87,7 +74,7 @@ static InputCode motion_code(int16_t dx, int16_t dy) {
 // Macro keys reach their entry only while macros are enabled; either way the
 // key itself gives no code.
 static InputCode macro_key(int16_t index) {
-  if (macros_enabled) macro_expand(index);
+  if (events.macros_enabled) macro_expand(index);
   return 0;
 }
 
@@ -96,22 +83,22 @@ static InputCode translate_key(uint16_t key_word) {
   const uint8_t ah = key_word >> 8;
   if (al == 0) {
     if (ah >= SCAN_F1 && ah <= SCAN_F10) return macro_key(MACRO_FIRST_FKEY + ah - SCAN_F1);
-    arrow_key = 1;
+    events.arrow_key = 1;
     switch (ah) {
       case SCAN_UP: return MOTION_UP;
       case SCAN_LEFT: return MOTION_LEFT;
       case SCAN_RIGHT: return MOTION_RIGHT;
       case SCAN_DOWN: return MOTION_DOWN;
-      default: arrow_key = 0; return 0;
+      default: events.arrow_key = 0; return 0;
     }
   }
-  if ((al == KEY_BACKSPACE || al == KEY_ENTER) && !ctrl_down) {
-    if (al == KEY_ENTER) macro_wait = 0;
+  if ((al == KEY_BACKSPACE || al == KEY_ENTER) && !events.ctrl_down) {
+    if (al == KEY_ENTER) events.macro_wait = 0;
     return al;
   }
   if (al <= CTRL_Z_CODE) return macro_key(al - 1);
   if (al == KEY_ESC) {
-    if (shift_down) {
+    if (events.shift_down) {
       escape_burst();
       return 0;
     }
@@ -122,64 +109,64 @@ static InputCode translate_key(uint16_t key_word) {
 }
 
 InputCode get_input() {
-  shift_down = 0;
-  right_shift_down = 0;
-  ctrl_down = 0;
-  left_down = 0;
-  right_down = 0;
-  arrow_key = 0;
+  events.shift_down = 0;
+  events.right_shift_down = 0;
+  events.ctrl_down = 0;
+  events.left_down = 0;
+  events.right_down = 0;
+  events.arrow_key = 0;
 
-  if (!macro_wait && !queue_empty()) {
+  if (!events.macro_wait && !queue_empty()) {
     const InputCode code = queue_pop();
     if (code == MACRO_WAIT_CODE) {
-      macro_wait = 1;
+      events.macro_wait = 1;
       return 0;
     }
     return code;
   }
 
   const uint8_t s = kbd_shift_state();
-  if (s & SHIFT_EITHER_MASK) shift_down = 1;
-  if (s & KBD_RIGHT_SHIFT) right_shift_down = 1;
-  if (s & KBD_CTRL) ctrl_down = 1;
+  if (s & SHIFT_EITHER_MASK) events.shift_down = 1;
+  if (s & KBD_RIGHT_SHIFT) events.right_shift_down = 1;
+  if (s & KBD_CTRL) events.ctrl_down = 1;
 
   uint16_t left = 0;
   uint16_t right = 0;
   int16_t x = 0;
   int16_t y = 0;
-  if (mouse_present) {
+  if (mouse.mouse_present) {
     mouse_status(left, right, x, y);
-    if (left) left_down = 1;
-    if (right) right_down = 1;
+    if (left) events.left_down = 1;
+    if (right) events.right_down = 1;
   }
 
   if (kbd_hit()) return translate_key(kbd_read());
 
-  if (!mouse_present) return 0;
+  if (!mouse.mouse_present) return 0;
 
   InputCode result = 0;
-  if (left && !prev_left && !right) {
+  if (left && !events.prev_left && !right) {
     result = KEY_ENTER;
-    macro_wait = 0;
-  } else if (right && !prev_right && !left) {
-    if (shift_down) {
+    events.macro_wait = 0;
+  } else if (right && !events.prev_right && !left) {
+    if (events.shift_down) {
       escape_burst();
-      prev_left = left;
-      prev_right = right;
+      events.prev_left = left;
+      events.prev_right = right;
       return 0;
     }
     result = KEY_ESC;
   }
-  prev_left = left;
-  prev_right = right;
+  events.prev_left = left;
+  events.prev_right = right;
   if (result) return result;
 
   const int16_t dx = x - MOUSE_CENTRE_X;
   const int16_t dy = y - MOUSE_CENTRE_Y;
-  const int16_t qx = dx / mouse_speed;
-  const int16_t qy = dy / mouse_speed;
+  const int16_t qx = dx / mouse.mouse_speed;
+  const int16_t qy = dy / mouse.mouse_speed;
   if (qx == 0 && qy == 0) return 0;
-  mouse_set_pos(MOUSE_CENTRE_X + dx % mouse_speed, MOUSE_CENTRE_Y + dy % mouse_speed);
+  mouse_set_pos(MOUSE_CENTRE_X + dx % mouse.mouse_speed, MOUSE_CENTRE_Y + dy % mouse.mouse_speed);
   return motion_code(qx, qy);
 }
 
@@ -196,7 +183,7 @@ void decode_motion(InputCode code, int16_t& dx, int16_t& dy) {
 }
 
 void macro_clear_all() {
-  for (auto& entry : macro_table) entry[0] = 0;
+  for (auto& entry : events.macro_table) entry[0] = 0;
   queue_flush();
 }
 
@@ -217,7 +204,7 @@ static uint8_t escape_code(char c) {
 
 int16_t macro_define(int16_t index, const char* text) {
   if (!macro_index_valid(index) || text[0] == '\0') return 0;
-  uint8_t* entry = macro_table[index];
+  uint8_t* entry = events.macro_table[index];
   const char* p = text;
   for (int pos = 0; pos < MACRO_MAX_CODES; ++pos) {
     if (*p == '#') {
@@ -239,17 +226,17 @@ int16_t macro_define(int16_t index, const char* text) {
 }
 
 void macro_enable(uint16_t on) {
-  macros_enabled = on;
+  events.macros_enabled = on;
   if (on) {
     queue_flush();
-    macro_wait = 0;
+    events.macro_wait = 0;
   }
 }
 
 // A full queue cuts the macro where it filled; the rest is lost.
 void macro_expand(int16_t index) {
   if (!macro_index_valid(index)) return;
-  const uint8_t* entry = macro_table[index];
+  const uint8_t* entry = events.macro_table[index];
   for (int pos = 0; pos < MACRO_BYTES && entry[pos] != 0; ++pos) {
     if (queue_full()) return;
     queue_push(entry[pos]);
@@ -262,19 +249,4 @@ uint16_t kbd_read() { return bios_kbd_read(); }
 
 uint8_t kbd_shift_state() { return bios_kbd_shift_state(); }
 
-void events_reset_state() {
-  arrow_key = 0;
-  shift_down = 0;
-  right_shift_down = 0;
-  ctrl_down = 0;
-  left_down = 0;
-  right_down = 0;
-  macros_enabled = 0;
-  macro_wait = 0;
-  for (auto& entry : macro_table)
-    for (auto& byte : entry) byte = 0;
-  for (auto& slot : key_queue) slot = 0;
-  queue_flush();
-  prev_left = 0;
-  prev_right = 0;
-}
+void events_reset_state() { events = EventsState{}; }

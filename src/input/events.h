@@ -19,18 +19,26 @@ inline constexpr int KEY_QUEUE_SLOTS = 64;
 inline constexpr int MACRO_COUNT = 36;
 inline constexpr int MACRO_BYTES = 16;
 
-// Modifier flags of the last poll.
-extern uint16_t shift_down;
-extern uint16_t right_shift_down;
-extern uint16_t ctrl_down;
-extern uint16_t left_down;
-extern uint16_t right_down;
-// Set when the last poll's motion code came from an arrow key, not the mouse.
-extern uint16_t arrow_key;
-
-extern uint16_t macros_enabled;
-extern uint16_t macro_wait;
-extern uint8_t macro_table[MACRO_COUNT][MACRO_BYTES];
+// The module's state: the modifiers of the last poll, the macros and the key
+// queue in front of all sources.
+struct EventsState {
+  uint16_t shift_down = 0;
+  uint16_t right_shift_down = 0;
+  uint16_t ctrl_down = 0;
+  uint16_t left_down = 0;
+  uint16_t right_down = 0;
+  // Set when the last poll's motion code came from an arrow key, not the mouse.
+  uint16_t arrow_key = 0;
+  uint16_t macros_enabled = 0;
+  uint16_t macro_wait = 0;
+  uint8_t macro_table[MACRO_COUNT][MACRO_BYTES] = {};
+  uint16_t key_queue[KEY_QUEUE_SLOTS] = {};
+  uint16_t queue_read = 0;
+  uint16_t queue_write = 0;
+  uint16_t prev_left = 0;  // the buttons at the last poll, for their presses
+  uint16_t prev_right = 0;
+};
+extern EventsState events;
 
 InputCode get_input();  // one poll; never waits
 // A motion code has both marker bits set; decode_motion splits its step.
@@ -51,4 +59,4 @@ int16_t kbd_hit();
 uint16_t kbd_read();
 uint8_t kbd_shift_state();
 
-void events_reset_state();  // the module's start values
+void events_reset_state();  // events = EventsState{}

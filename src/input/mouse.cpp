@@ -6,13 +6,7 @@
 #include "gfx/bitmap.h"
 #include "platform/mouse_driver.h"
 
-static constexpr int16_t MOUSE_SPEED_START = 8;
-
-uint16_t mouse_present = 0;
-int16_t mouse_speed = MOUSE_SPEED_START;
-int16_t pointer_x = 0;
-int16_t pointer_y = 0;
-uint16_t pointer_shown = 0;
+MouseState mouse;
 
 // Width 16 and height 16, then two bytes per row (rows 0-6, row 7, rows 8-14,
 // row 15): a cross of two 15-pixel lines meeting at pixel (7, 7).
@@ -76,24 +70,24 @@ void mouse_set_ratio(int16_t h, int16_t v) {
 }
 
 int16_t mouse_init() {
-  mouse_present = 0;
+  mouse.mouse_present = 0;
   if (!mouse_reset()) return 0;
   mouse_set_range(0, 0, RANGE_X_MAX, RANGE_Y_MAX);
   mouse_hide_driver();
   mouse_set_ratio(MICKEYS_PER_8_PIXELS, MICKEYS_PER_8_PIXELS);
   mouse_set_pos(MOUSE_CENTRE_X, MOUSE_CENTRE_Y);
-  mouse_present = 1;
-  pointer_shown = 0;
+  mouse.mouse_present = 1;
+  mouse.pointer_shown = 0;
   return 1;
 }
 
 void set_mouse_speed(int16_t speed) {
   if (speed < MOUSE_SPEED_MIN)
-    mouse_speed = MOUSE_SPEED_MIN;
+    mouse.mouse_speed = MOUSE_SPEED_MIN;
   else if (speed > MOUSE_SPEED_MAX)
-    mouse_speed = MOUSE_SPEED_MAX;
+    mouse.mouse_speed = MOUSE_SPEED_MAX;
   else
-    mouse_speed = speed;
+    mouse.mouse_speed = speed;
 }
 
 // XOR: drawing the sprite a second time at the same corner removes it.
@@ -104,33 +98,27 @@ static void draw_sprite(int16_t corner_x, int16_t corner_y) {
 void pointer_move(int16_t x, int16_t y) {
   const int16_t nx = x - POINTER_HOT_SPOT;
   const int16_t ny = y - POINTER_HOT_SPOT;
-  if (pointer_shown && pointer_x == nx && pointer_y == ny) return;
-  if (pointer_shown) draw_sprite(pointer_x, pointer_y);
-  pointer_x = nx;
-  pointer_y = ny;
-  pointer_shown = 1;
+  if (mouse.pointer_shown && mouse.pointer_x == nx && mouse.pointer_y == ny) return;
+  if (mouse.pointer_shown) draw_sprite(mouse.pointer_x, mouse.pointer_y);
+  mouse.pointer_x = nx;
+  mouse.pointer_y = ny;
+  mouse.pointer_shown = 1;
   draw_sprite(nx, ny);
 }
 
 void pointer_hide() {
-  if (pointer_shown) draw_sprite(pointer_x, pointer_y);
-  pointer_shown = 0;
+  if (mouse.pointer_shown) draw_sprite(mouse.pointer_x, mouse.pointer_y);
+  mouse.pointer_shown = 0;
 }
 
 void pointer_show() {
-  if (!pointer_shown) draw_sprite(pointer_x, pointer_y);
-  pointer_shown = 1;
+  if (!mouse.pointer_shown) draw_sprite(mouse.pointer_x, mouse.pointer_y);
+  mouse.pointer_shown = 1;
 }
 
 void pointer_get(int16_t& x, int16_t& y) {
-  x = pointer_x;
-  y = pointer_y;
+  x = mouse.pointer_x;
+  y = mouse.pointer_y;
 }
 
-void mouse_reset_state() {
-  mouse_present = 0;
-  mouse_speed = MOUSE_SPEED_START;
-  pointer_x = 0;
-  pointer_y = 0;
-  pointer_shown = 0;
-}
+void mouse_reset_state() { mouse = MouseState{}; }

@@ -8,11 +8,16 @@ inline constexpr int16_t MOUSE_CENTRE_Y = 96;
 inline constexpr int16_t MOUSE_SPEED_MIN = 4;
 inline constexpr int16_t MOUSE_SPEED_MAX = 32;
 
-extern uint16_t mouse_present;
-extern int16_t mouse_speed;
-extern int16_t pointer_x;  // the sprite's top left corner: the pointer position - 7
-extern int16_t pointer_y;
-extern uint16_t pointer_shown;
+inline constexpr int16_t MOUSE_SPEED_START = 8;
+
+struct MouseState {
+  uint16_t mouse_present = 0;
+  int16_t mouse_speed = MOUSE_SPEED_START;  // changed only through set_mouse_speed
+  int16_t pointer_x = 0;  // the sprite's top left corner: the pointer position - 7
+  int16_t pointer_y = 0;
+  uint16_t pointer_shown = 0;
+};
+extern MouseState mouse;
 extern const uint8_t pointer_sprite[4 + 16 * 2];
 
 // Driver calls (interrupt 33h).
@@ -30,4 +35,4 @@ void pointer_hide();
 void pointer_show();
 void pointer_get(int16_t& x, int16_t& y);
 
-void mouse_reset_state();  // the module's start values
+void mouse_reset_state();  // mouse = MouseState{}

@@ -1,7 +1,6 @@
 // The command bar: how every menu and prompt draws into the top two rows, the
 // shared step of the menu loops, the Yes/No question, error messages and the
-// warning tone. Owns the no_beep flag (set by the configuration) and the title
-// shown; relies on the
+// warning tone. Owns the title shown; reads NOBEEP from the settings and relies on the
 // graphics library, get_input and the popup.
 #include "ui/bar.h"
 
@@ -10,10 +9,9 @@
 #include "gfx/display.h"
 #include "gfx/draw.h"
 #include "gfx/text.h"
+#include "platform/settings.h"
 #include "platform/timer.h"
 #include "ui/popup.h"
-
-uint16_t no_beep = 0;
 
 static constexpr int BAR_CELLS = 64;
 
@@ -35,8 +33,9 @@ static const char error_ack[] = "Hit [Enter].";
 
 // Opens the standard popup under the bar and turns the chosen index into its
 // hotkey letter; a cancelled popup gives 0.
-static InputCode choose_from_popup(int16_t count, const char* const* items, const char* hotkeys) {
-  int16_t i = popup_menu(count, items, count, POPUP_X, POPUP_Y, save_under, hotkeys);
+static InputCode choose_from_popup(int16_t count, const char* const* items, const char* hotkeys,
+                                   const PopupSideKeys* side_keys) {
+  int16_t i = popup_menu(count, items, count, POPUP_X, POPUP_Y, save_under, hotkeys, side_keys);
   return i >= 0 ? static_cast<uint8_t>(hotkeys[i]) : 0;
 }
 
@@ -69,10 +68,11 @@ static void show_second_row(const char* text, const char* after, int16_t after_x
 
 void bar_show_second_row(const char* text) { show_second_row(text, nullptr, 0); }
 
-InputCode menu_read_command(int16_t count, const char* const* items, const char* hotkeys) {
+InputCode menu_read_command(int16_t count, const char* const* items, const char* hotkeys,
+                            const PopupSideKeys* side_keys) {
   InputCode code = get_input();
   if (is_motion(code)) return code;
-  if (code == KEY_ENTER) code = choose_from_popup(count, items, hotkeys);
+  if (code == KEY_ENTER) code = choose_from_popup(count, items, hotkeys, side_keys);
   return upper_case(code);
 }
 
@@ -96,13 +96,10 @@ InputCode show_error(const char* message) {
 }
 
 void beep() {
-  if (no_beep) return;
+  if (settings.no_beep) return;
   speaker_on(BEEP_HZ);
   timer_delay_ms(BEEP_MS);
   speaker_off();
 }
 
-void bar_reset_state() {
-  no_beep = 0;
-  bar = BarState{};
-}
+void bar_reset_state() { bar = BarState{}; }

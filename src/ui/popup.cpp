@@ -96,8 +96,28 @@ static int16_t signed_dy(InputCode code) {
   return static_cast<int16_t>(field & DY_SIGN ? field | DY_SIGN_EXTEND : field & DY_MAGNITUDE);
 }
 
+// Saves the screen under the popup and draws it with the rows from top and
+// the highlight bar on sel.
+static void open_over_screen(const PopupGeometry& g, const char* const* items, int16_t top,
+                             int16_t sel, uint8_t* save_buffer) {
+  gr_get_image(g.x0, g.y0, g.x1, g.y1, save_buffer);
+  gr_fill_box(g.x0, g.y0, g.x1, g.y1, POPUP_BACKGROUND, 0);
+  draw_double_frame(g.x0, g.y0, g.x1, g.y1);
+  for (int16_t r = 0; r < g.vis; ++r) draw_item(g, items, static_cast<int16_t>(top + r), r);
+  toggle_bar(g, static_cast<int16_t>(sel - top));
+}
+
+static bool is_side_key(const PopupSideKeys* side_keys, InputCode key) {
+  if (side_keys == nullptr) return false;
+  for (const char* k = side_keys->keys; *k != '\0'; ++k) {
+    if (static_cast<uint8_t>(*k) == key) return true;
+  }
+  return false;
+}
+
 int16_t popup_menu(int16_t count, const char* const* items, int16_t visible_rows, int16_t x,
-                   int16_t y, uint8_t* save_buffer, const char* hotkeys) {
+                   int16_t y, uint8_t* save_buffer, const char* hotkeys,
+                   const PopupSideKeys* side_keys) {
   int16_t length = max_item_length(count, items);
   if (length > POPUP_MAX_ITEM) return 0;
   PopupGeometry g{};
@@ -113,13 +133,9 @@ int16_t popup_menu(int16_t count, const char* const* items, int16_t visible_rows
   g.ty = static_cast<int16_t>(y + TEXT_DY);
   g.ty_end = static_cast<int16_t>(g.y1 - TEXT_DY);
 
-  gr_get_image(g.x0, g.y0, g.x1, g.y1, save_buffer);
-  gr_fill_box(g.x0, g.y0, g.x1, g.y1, POPUP_BACKGROUND, 0);
-  draw_double_frame(g.x0, g.y0, g.x1, g.y1);
-  for (int16_t r = 0; r < g.vis; ++r) draw_item(g, items, r, r);
   int16_t sel = 0;
   int16_t top = 0;
-  toggle_bar(g, 0);
+  open_over_screen(g, items, top, sel, save_buffer);
 
   int16_t result = -1;
   for (;;) {
@@ -129,7 +145,7 @@ int16_t popup_menu(int16_t count, const char* const* items, int16_t visible_rows
       if ((code & DY_FIELD) == 0) continue;  // a purely sideways movement
       toggle_bar(g, static_cast<int16_t>(sel - top));
       int16_t dy = signed_dy(code);
-      if (shift_down) dy = static_cast<int16_t>(SHIFT_STEP * dy);
+      if (events.shift_down) dy = static_cast<int16_t>(SHIFT_STEP * dy);
       sel = static_cast<int16_t>(sel + dy);
       if (sel < 0) {
         sel = 0;
@@ -144,6 +160,11 @@ int16_t popup_menu(int16_t count, const char* const* items, int16_t visible_rows
     } else if (code == KEY_ESC) {
       result = -1;
       break;
+    } else if (is_side_key(side_keys, upper_case(code))) {
+      gr_put_image(g.x0, g.y0, save_buffer);
+      side_keys->act(upper_case(code));
+      gr_set_color(POPUP_TEXT_COLOR);
+      open_over_screen(g, items, top, sel, save_buffer);
     } else if (hotkeys != nullptr) {
       const InputCode key = upper_case(code);
       int16_t i = 0;

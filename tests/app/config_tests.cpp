@@ -12,6 +12,7 @@
 #include "app/pixor_run.h"
 #include "editor/dot_mode.h"
 #include "input/mouse.h"
+#include "platform/settings.h"
 #include "support/state.h"
 #include "ui/bar.h"
 
@@ -39,9 +40,9 @@ Outcome load(const std::string& name, const std::string& text) {
   Outcome o;
   o.result = load_config();
   o.printed = testing::internal::GetCapturedStdout();
-  o.speed = mouse_speed;
-  o.beep_off = no_beep;
-  o.right_erases = rb_dot_off;
+  o.speed = mouse.mouse_speed;
+  o.beep_off = settings.no_beep;
+  o.right_erases = settings.rb_dot_off;
   fs::current_path(home);
   fs::remove_all(dir);
   return o;

@@ -75,7 +75,7 @@ void start(int16_t speed, std::vector<Step> steps) {
   reset_program_state();
   gr_init();
   ASSERT_EQ(mouse_init(), 1);
-  mouse_speed = speed;
+  mouse.mouse_speed = speed;
   feed = std::move(steps);
   feed_next = 0;
   polls = 0;
@@ -137,7 +137,7 @@ TEST(mouse_speed_dialog, changes_a_copy_of_the_speed_and_stores_it_on_enter_only
     start(c.speed, c.steps);
     EXPECT_EQ(mouse_speed_dialog(), 1);
     EXPECT_FALSE(runaway);
-    EXPECT_EQ(mouse_speed, c.stored);
+    EXPECT_EQ(mouse.mouse_speed, c.stored);
     const std::vector<int> shown = bar_picture();
     EXPECT_EQ(shown,
               expected_bar({{0, 0, "Mouse speed :"}, {105, 0, c.shown}, {0, 10, arrow_line}}));
@@ -147,7 +147,7 @@ TEST(mouse_speed_dialog, changes_a_copy_of_the_speed_and_stores_it_on_enter_only
 TEST(mouse_speed_dialog, the_next_motion_is_divided_by_the_new_speed) {
   start(8, {{K_DOWN}, {K_DOWN}, {K_DOWN}, {K_DOWN}, {K_ENTER}});
   mouse_speed_dialog();
-  ASSERT_EQ(mouse_speed, 12);
+  ASSERT_EQ(mouse.mouse_speed, 12);
   host_install(nullptr);
   mouse_driver_motion(24, -12);
   EXPECT_EQ(get_input(), 0x82FF);
@@ -173,7 +173,7 @@ TEST(option_menu, opens_the_dialog_by_hotkey_or_popup_and_leaves_on_esc) {
     EXPECT_EQ(option_menu(), 1);
     EXPECT_FALSE(runaway);
     EXPECT_EQ(feed_next, c.steps.size());
-    EXPECT_EQ(mouse_speed, c.stored);
+    EXPECT_EQ(mouse.mouse_speed, c.stored);
     const std::vector<int> shown = bar_picture();
     EXPECT_EQ(shown, expected_bar({{0, 0, "Option"}, {0, 10, "Mouse_speed"}}));
   }
@@ -204,14 +204,14 @@ TEST(option_menu, popup_has_one_row_below_the_bar_and_cancelling_leaves_the_bar_
 
 TEST(option_menu, ignores_arrows_and_mouse_movement) {
   start(8, {{K_DOWN}, {K_RIGHT}, motion(40, 40), {K_X_LOWER}, {K_ESC}});
-  const int16_t x = cursor_x, y = cursor_y;
+  const int16_t x = grid.cursor_x, y = grid.cursor_y;
   uint64_t writes_at_first_poll = 0;
   at_poll = [&](int poll) {
     if (poll == 1) writes_at_first_poll = vga_write_count();
   };
   EXPECT_EQ(option_menu(), 1);
   EXPECT_EQ(vga_write_count(), writes_at_first_poll);
-  EXPECT_EQ(cursor_x, x);
-  EXPECT_EQ(cursor_y, y);
-  EXPECT_EQ(mouse_speed, 8);
+  EXPECT_EQ(grid.cursor_x, x);
+  EXPECT_EQ(grid.cursor_y, y);
+  EXPECT_EQ(mouse.mouse_speed, 8);
 }

@@ -16,6 +16,7 @@
 #include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
+#include "platform/settings.h"
 #include "platform/vga.h"
 #include "support/editor_screen.h"
 #include "support/state.h"
@@ -146,7 +147,7 @@ TEST(dot_mode, keyboard_enter_starts_no_drag) {
   run_dot_mode({{.key = KEY_ENTER_WORD}, {}, {.key = KEY_RIGHT_WORD}, {}, {.dx = 1}, {}, {}});
   EXPECT_TRUE(dot(10, 10));
   EXPECT_EQ(set_dot_count(), 1);
-  EXPECT_EQ(cursor_x, 12);
+  EXPECT_EQ(grid.cursor_x, 12);
 }
 
 TEST(dot_mode, moves_the_cursor_with_arrow_keys_and_the_mouse) {
@@ -156,8 +157,8 @@ TEST(dot_mode, moves_the_cursor_with_arrow_keys_and_the_mouse) {
                 {.dx = 2, .dy = 1, .check = true},
                 {.key = KEY_Z, .check = true},
                 {.check = true}});
-  EXPECT_EQ(cursor_x, 3);
-  EXPECT_EQ(cursor_y, 2);
+  EXPECT_EQ(grid.cursor_x, 3);
+  EXPECT_EQ(grid.cursor_y, 2);
   EXPECT_TRUE(dot(3, 2));
   EXPECT_EQ(set_dot_count(), 1);
 }
@@ -227,7 +228,7 @@ TEST(dot_mode, right_button_leaves_unless_rb_dot_off) {
 
 TEST(dot_mode, right_drag_erases_with_rb_dot_off) {
   start_editor(10, 10, {{10, 10}, {11, 10}, {12, 10}, {13, 10}, {14, 10}, {15, 10}});
-  rb_dot_off = 1;
+  settings.rb_dot_off = 1;
   const size_t taken = run_dot_mode({
       {.right = 1, .check = true},  // clears (10, 10) and starts the drag
       {.dx = 1},
@@ -248,7 +249,7 @@ TEST(dot_mode, right_drag_erases_with_rb_dot_off) {
 
 TEST(dot_mode, shift_with_the_right_button_always_leaves) {
   start_editor(10, 10, {{10, 10}});
-  rb_dot_off = 1;
+  settings.rb_dot_off = 1;
   // The press with Shift queues Esc codes, which arrive with no modifier set.
   const size_t taken = run_dot_mode({{.shift = 1}, {.right = 1}, {.key = KEY_X}, {.key = KEY_X}});
   EXPECT_EQ(taken, 2u) << "the first queued Esc leaves";
@@ -257,7 +258,7 @@ TEST(dot_mode, shift_with_the_right_button_always_leaves) {
 
 TEST(dot_mode, a_drawing_drag_released_into_a_right_press_ends_before_the_erasing_drag) {
   start_editor(10, 10, {{13, 10}, {14, 10}});
-  rb_dot_off = 1;
+  settings.rb_dot_off = 1;
   run_dot_mode({
       {.left = 1},              // sets (10, 10)
       {.dx = 3},                //

@@ -140,7 +140,7 @@ TEST(redraw_editor, clears_below_the_bar_and_draws_grid_dots_and_pointer) {
   EXPECT_EQ(vga_pixel(147, 97), dot_color);
   EXPECT_EQ(vga_pixel(20, 30), dot_color);
   // The pointer is shown centred on dot (1, 0): centre (26, 152), XOR colour 15.
-  EXPECT_EQ(pointer_shown, 1);
+  EXPECT_EQ(mouse.pointer_shown, 1);
   EXPECT_EQ(vga_pixel(26, 152), 15);
   EXPECT_EQ(vga_pixel(26, 150), grid_major_color ^ 15);
   EXPECT_EQ(vga_pixel(19, 152), 15);
@@ -178,11 +178,11 @@ TEST(cursor_move_by, refuses_a_whole_move_that_leaves_the_bounds) {
     start_screen();
     cursor_move_to(c.from_x, c.from_y);
     cursor_move_by(c.dx, c.dy);
-    EXPECT_EQ(cursor_x, c.to_x);
-    EXPECT_EQ(cursor_y, c.to_y);
+    EXPECT_EQ(grid.cursor_x, c.to_x);
+    EXPECT_EQ(grid.cursor_y, c.to_y);
     // The pointer follows the cursor: its sprite corner is 7 up and left of the centre.
-    EXPECT_EQ(pointer_x, 22 + 4 * c.to_x - 7);
-    EXPECT_EQ(pointer_y, 152 + 4 * c.to_y - 7);
+    EXPECT_EQ(mouse.pointer_x, 22 + 4 * c.to_x - 7);
+    EXPECT_EQ(mouse.pointer_y, 152 + 4 * c.to_y - 7);
   }
 }
 
@@ -195,7 +195,7 @@ TEST(cursor_move_to, keeps_the_second_corner_of_the_bounds_exclusive) {
   for (const Case& c : whole_canvas) {
     start_screen();
     cursor_move_to(c.x, c.y);
-    EXPECT_EQ(cursor_x == c.x && cursor_y == c.y, c.accepted) << c.x << ", " << c.y;
+    EXPECT_EQ(grid.cursor_x == c.x && grid.cursor_y == c.y, c.accepted) << c.x << ", " << c.y;
   }
   const Case narrowed[] = {
       {20, 15, false}, {15, 20, false}, {19, 19, true}, {10, 10, true}, {9, 10, false},
@@ -205,7 +205,7 @@ TEST(cursor_move_to, keeps_the_second_corner_of_the_bounds_exclusive) {
     cursor_move_to(15, 15);
     cursor_set_bounds(10, 10, 20, 20);
     cursor_move_to(c.x, c.y);
-    EXPECT_EQ(cursor_x == c.x && cursor_y == c.y, c.accepted) << c.x << ", " << c.y;
+    EXPECT_EQ(grid.cursor_x == c.x && grid.cursor_y == c.y, c.accepted) << c.x << ", " << c.y;
   }
 }
 
@@ -224,12 +224,12 @@ TEST(cursor_set_bounds, clamps_to_the_canvas_without_moving_the_cursor) {
     cursor_move_to(7, 8);
     const uint32_t generation = vga_generation();
     cursor_set_bounds(c.x0, c.y0, c.x1, c.y1);
-    EXPECT_EQ(cursor_bounds.x0, c.stored.x0);
-    EXPECT_EQ(cursor_bounds.y0, c.stored.y0);
-    EXPECT_EQ(cursor_bounds.x1, c.stored.x1);
-    EXPECT_EQ(cursor_bounds.y1, c.stored.y1);
-    EXPECT_EQ(cursor_x, 7);
-    EXPECT_EQ(cursor_y, 8);
+    EXPECT_EQ(grid.cursor_bounds.x0, c.stored.x0);
+    EXPECT_EQ(grid.cursor_bounds.y0, c.stored.y0);
+    EXPECT_EQ(grid.cursor_bounds.x1, c.stored.x1);
+    EXPECT_EQ(grid.cursor_bounds.y1, c.stored.y1);
+    EXPECT_EQ(grid.cursor_x, 7);
+    EXPECT_EQ(grid.cursor_y, 8);
     EXPECT_EQ(vga_generation(), generation);
   }
 }
@@ -241,12 +241,12 @@ TEST(cursor_home, puts_the_cursor_on_dot_0_0_with_the_whole_canvas_and_draws_not
   const uint32_t generation = vga_generation();
   EXPECT_EQ(cursor_home(), 1);
   EXPECT_EQ(vga_generation(), generation);
-  EXPECT_EQ(cursor_x, 0);
-  EXPECT_EQ(cursor_y, 0);
-  EXPECT_EQ(cursor_bounds.x0, 0);
-  EXPECT_EQ(cursor_bounds.y0, 0);
-  EXPECT_EQ(cursor_bounds.x1, 128);
-  EXPECT_EQ(cursor_bounds.y1, 48);
+  EXPECT_EQ(grid.cursor_x, 0);
+  EXPECT_EQ(grid.cursor_y, 0);
+  EXPECT_EQ(grid.cursor_bounds.x0, 0);
+  EXPECT_EQ(grid.cursor_bounds.y0, 0);
+  EXPECT_EQ(grid.cursor_bounds.x1, 128);
+  EXPECT_EQ(grid.cursor_bounds.y1, 48);
 }
 
 TEST(draw_block_frame, runs_through_the_corner_dot_centres_and_undoes_itself) {

@@ -84,7 +84,10 @@ struct Flags {
   bool operator==(const Flags&) const = default;
 };
 
-Flags flags() { return {shift_down, right_shift_down, ctrl_down, left_down, right_down}; }
+Flags flags() {
+  return {events.shift_down, events.right_shift_down, events.ctrl_down, events.left_down,
+          events.right_down};
+}
 
 constexpr Flags ALL_CLEAR{0, 0, 0, 0, 0};
 
@@ -255,11 +258,11 @@ TEST(get_input, escape_burst_drops_a_held_macro_and_ends_the_wait) {
   macro_enable(1);
   press(K_CTRL_A, CTRL);
   ASSERT_EQ(poll(3), (std::vector<InputCode>{0, 'A', 0}));
-  ASSERT_EQ(macro_wait, 1);
+  ASSERT_EQ(events.macro_wait, 1);
 
   press(K_ESC, LSHIFT);
   EXPECT_EQ(poll(7), (std::vector<InputCode>{0, 27, 27, 27, 27, 27, 0}));
-  EXPECT_EQ(macro_wait, 0);
+  EXPECT_EQ(events.macro_wait, 0);
 }
 
 // Each step sets both buttons, polls once and checks the code and button flags.
@@ -287,8 +290,8 @@ TEST(get_input, buttons_report_presses_as_edges) {
       const Step& s = c.steps[i];
       buttons(s.left, s.right);
       EXPECT_EQ(get_input(), s.code);
-      EXPECT_EQ(left_down, s.left);
-      EXPECT_EQ(right_down, s.right);
+      EXPECT_EQ(events.left_down, s.left);
+      EXPECT_EQ(events.right_down, s.right);
     }
   }
 }
@@ -298,7 +301,7 @@ TEST(get_input, waiting_key_comes_before_a_press_which_follows_if_still_down) {
   press(K_A_LOWER);
   buttons(true, false);
   EXPECT_EQ(get_input(), 'a');
-  EXPECT_EQ(left_down, 1);
+  EXPECT_EQ(events.left_down, 1);
   EXPECT_EQ(get_input(), 13);
 
   fresh_input();
@@ -360,7 +363,7 @@ TEST(get_input, without_a_mouse_driver_only_the_keyboard_counts) {
   mouse_reset_state();
   mouse_driver_install(false);
   ASSERT_EQ(mouse_init(), 0);
-  EXPECT_EQ(mouse_present, 0);
+  EXPECT_EQ(mouse.mouse_present, 0);
 
   mouse_driver_motion(100, 100);
   buttons(true, true);
@@ -424,7 +427,7 @@ TEST(get_input, wait_code_holds_the_queue_until_enter_or_a_left_press) {
     EXPECT_EQ(get_input(), 27);
     buttons(false, false);
     EXPECT_EQ(get_input(), 0);
-    EXPECT_EQ(macro_wait, 1);
+    EXPECT_EQ(events.macro_wait, 1);
 
     if (by_button)
       buttons(true, false);
@@ -486,21 +489,22 @@ TEST(macro_define, stores_escapes_and_reports_cut_or_bad_texts) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     events_reset_state();
-    std::memset(macro_table[5], 0x55, MACRO_BYTES);
+    std::memset(events.macro_table[5], 0x55, MACRO_BYTES);
     EXPECT_EQ(macro_define(5, c.text.c_str()), c.result);
-    EXPECT_EQ(std::vector<uint8_t>(macro_table[5], macro_table[5] + c.entry.size()), c.entry);
+    EXPECT_EQ(std::vector<uint8_t>(events.macro_table[5], events.macro_table[5] + c.entry.size()),
+              c.entry);
   }
 }
 
 TEST(macro_define, refuses_a_bad_index_or_an_empty_text) {
   events_reset_state();
   uint8_t before[MACRO_COUNT][MACRO_BYTES];
-  std::memset(macro_table, 0x55, sizeof macro_table);
-  std::memcpy(before, macro_table, sizeof before);
+  std::memset(events.macro_table, 0x55, sizeof events.macro_table);
+  std::memcpy(before, events.macro_table, sizeof before);
   EXPECT_EQ(macro_define(-1, "A"), 0);
   EXPECT_EQ(macro_define(36, "A"), 0);
   EXPECT_EQ(macro_define(0, ""), 0);
-  EXPECT_EQ(std::memcmp(before, macro_table, sizeof before), 0);
+  EXPECT_EQ(std::memcmp(before, events.macro_table, sizeof before), 0);
   EXPECT_EQ(macro_define(35, "Z"), 1);
 }
 
@@ -511,12 +515,12 @@ TEST(macro_clear_all, empties_every_entry_and_the_queue_but_keeps_the_flags) {
   queue_push('q');
   macro_clear_all();
   EXPECT_EQ(get_input(), 0);
-  for (int i = 0; i < MACRO_COUNT; ++i) EXPECT_EQ(macro_table[i][0], 0) << i;
-  EXPECT_EQ(macros_enabled, 1);
+  for (int i = 0; i < MACRO_COUNT; ++i) EXPECT_EQ(events.macro_table[i][0], 0) << i;
+  EXPECT_EQ(events.macros_enabled, 1);
 
-  macro_wait = 1;
+  events.macro_wait = 1;
   macro_clear_all();
-  EXPECT_EQ(macro_wait, 1);
+  EXPECT_EQ(events.macro_wait, 1);
 }
 
 TEST(macro_enable, on_flushes_the_queue_and_ends_a_wait_while_off_keeps_both) {
@@ -524,11 +528,11 @@ TEST(macro_enable, on_flushes_the_queue_and_ends_a_wait_while_off_keeps_both) {
     SCOPED_TRACE(on);
     fresh_input();
     queue_push('q');
-    macro_wait = 1;
+    events.macro_wait = 1;
     macro_enable(on);
-    EXPECT_EQ(macros_enabled, on);
-    EXPECT_EQ(macro_wait, on ? 0 : 1);
-    macro_wait = 0;
+    EXPECT_EQ(events.macros_enabled, on);
+    EXPECT_EQ(events.macro_wait, on ? 0 : 1);
+    events.macro_wait = 0;
     EXPECT_EQ(get_input(), on ? 0 : 'q');
   }
 }

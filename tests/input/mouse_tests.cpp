@@ -101,7 +101,7 @@ TEST(pointer_move, xor_pairs_keep_the_screen_and_the_shown_flag_in_step) {
     if (s.action == SHOW) pointer_show();
     EXPECT_EQ(vga_write_count() != writes_before, s.writes);
     EXPECT_TRUE(shows_crosshair(s.expect_x, s.expect_y));
-    EXPECT_EQ(pointer_shown, s.shown);
+    EXPECT_EQ(mouse.pointer_shown, s.shown);
   }
 }
 
@@ -122,16 +122,16 @@ TEST(set_mouse_speed, limits_the_speed_to_4_through_32) {
   for (const auto& c : cases) {
     fresh_mouse();
     set_mouse_speed(c.given);
-    EXPECT_EQ(mouse_speed, c.stored) << c.given;
+    EXPECT_EQ(mouse.mouse_speed, c.stored) << c.given;
   }
 }
 
 TEST(mouse_init, centres_the_mouse_in_its_range_at_one_unit_per_mickey) {
   fresh_mouse();
-  pointer_shown = 1;
+  mouse.pointer_shown = 1;
   EXPECT_EQ(mouse_init(), 1);
-  EXPECT_EQ(mouse_present, 1);
-  EXPECT_EQ(pointer_shown, 0);
+  EXPECT_EQ(mouse.mouse_present, 1);
+  EXPECT_EQ(mouse.pointer_shown, 0);
   EXPECT_EQ(driver_x(), 296);
   EXPECT_EQ(driver_y(), 96);
 
@@ -148,10 +148,10 @@ TEST(mouse_init, centres_the_mouse_in_its_range_at_one_unit_per_mickey) {
 
 TEST(mouse_init, without_a_driver_reports_0_and_leaves_the_mouse_absent) {
   fresh_mouse();
-  mouse_present = 1;
+  mouse.mouse_present = 1;
   mouse_driver_install(false);
   EXPECT_EQ(mouse_init(), 0);
-  EXPECT_EQ(mouse_present, 0);
+  EXPECT_EQ(mouse.mouse_present, 0);
   EXPECT_EQ(mouse_reset(), 0);
 }
 

@@ -53,8 +53,8 @@ TEST(dot_mode, edits_the_default_font_through_a_headless_script) {
   EXPECT_EQ(dot_mode(), 0);
   EXPECT_TRUE(headless_script_done());
   EXPECT_EQ(std::memcmp(canvas, want, sizeof want), 0);
-  EXPECT_EQ(cursor_x, 18);
-  EXPECT_EQ(cursor_y, 0);
+  EXPECT_EQ(grid.cursor_x, 18);
+  EXPECT_EQ(grid.cursor_y, 0);
   EXPECT_TRUE(editor_area_matches_redraw());
   headless_stop();
 }

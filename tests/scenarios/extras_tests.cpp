@@ -315,40 +315,137 @@ TEST(extras, undo_and_redo_follow_a_model_of_the_history) {
   }
 }
 
-// Undo gives back what a Load and an Initialize replaced, with the file name;
-// with changes, Load, Initialize and Quit say so in their questions.
+// Undo gives back what a Load and an Initialize replaced, with the file name
+// and the font counted as unchanged, so undoing the Load of an untouched font
+// leaves it unchanged; with changes, Load, Initialize and Quit say so in their
+// questions.
 TEST(extras, undo_brings_back_what_load_and_initialize_replaced_and_the_name) {
   ExtrasSession s;
   const Bytes other = session::pattern_font(5);
   s.put("other.fnt", other);
+  Canvas loaded = Canvas::of_font(other);
+  const bool was_set = loaded.dot[0][8] != 0;  // the top-left dot of '!'
   const std::string script =
       "key F\nkey L\ntype other.fnt\nkey Enter\nkey Esc\n" + s.shot("loaded") + "key U\n" +
-      s.shot("undone") + "key Y\n" + s.shot("redone") + "key D\nkey Z\nkey Esc\nkey F\nkey L\n" +
-      s.shot("load_question") + "key N\nkey I\n" + s.shot("initialize_question") +
-      "key Y\nkey Esc\n" + s.shot("initialized") + "key U\n" + s.shot("back") +
+      s.shot("undone") + "key Y\n" + s.shot("redone") + "key D\nkey Shift+Right\nkey " +
+      (was_set ? "X" : "Z") + "\nkey Esc\nkey F\nkey L\n" + s.shot("load_question") +
+      "key N\nkey I\n" + s.shot("initialize_question") + "key Y\nkey Esc\n" +
+      s.shot("initialized") + "key U\n" + s.shot("back") +
       "key F\nkey S\nkey Enter\nkey Y\nkey Q\n" + s.shot("quit_question") + "key Y\n";
   const Outcome r = s.run(script);
   ASSERT_EQ(r.status, 0) << r.err;
   const Canvas builtin = Canvas::of_font(session::default_font());
-  Canvas loaded = Canvas::of_font(other);
   const Shot loaded_shot = s.picture("loaded");
   EXPECT_TRUE(session::shows(loaded_shot, loaded));
   EXPECT_EQ(info_line(loaded_shot), info("Char 20", "Dot 0,0", "OTHER.FNT", false));
   const Shot undone = s.picture("undone");
   EXPECT_TRUE(session::shows(undone, builtin));
-  EXPECT_EQ(info_line(undone), info("Char 20", "Dot 0,0", "no name", true));
+  EXPECT_EQ(info_line(undone), info("Char 20", "Dot 0,0", "no name", false));
   EXPECT_TRUE(session::shows(s.picture("redone"), loaded));
   EXPECT_EQ(session::bar_row(s.picture("load_question"), 0), "Font changed. Load OK?");
   EXPECT_EQ(session::bar_row(s.picture("initialize_question"), 0),
             "Font changed. Data initialize OK?");
   EXPECT_TRUE(session::shows(s.picture("initialized"), builtin));
-  loaded.dot[0][0] = 1;
+  loaded.dot[0][8] = was_set ? 0 : 1;
   const Shot back = s.picture("back");
   EXPECT_TRUE(session::shows(back, loaded));
-  EXPECT_EQ(info_line(back), info("Char 20", "Dot 0,0", "OTHER.FNT", true));
+  EXPECT_EQ(info_line(back), info("Char 21 !", "Dot 0,0", "OTHER.FNT", true));
   // Save offered the name the undo gave back; the saved font has no changes.
   EXPECT_EQ(session::bar_row(s.picture("quit_question"), 0), "Quit OK?");
   EXPECT_EQ(s.read("other.fnt"), loaded.font()) << "saved over the file it came from";
+  EXPECT_EQ(r.count(BEEP), 0);
+}
+
+// Save is no step of the history, and undoing an edit never changes the name:
+// after a save under a new name, undo and Save again write the undone font
+// into the new file and leave the original alone.
+TEST(extras, a_save_under_a_new_name_survives_undo) {
+  ExtrasSession s;
+  const Bytes blank(752, 0);
+  s.put("ORIG.FNT", blank);
+  // G A puts the cursor on the top-left dot of 'A', (8, 16); two dots, the
+  // save as COPY.FNT, one undo, and Save again over COPY.FNT.
+  const std::string script = "key G\nkey A\nkey Enter\nkey D\nkey Z\nkey Right\nkey Z\nkey Esc\n" +
+                             session::save_as("copy.fnt") + "key U\n" + s.shot("undone") +
+                             "key F\nkey S\n" + s.shot("offer") + "key Enter\nkey Y\nkey Esc\n" +
+                             session::QUIT;
+  const Outcome r = s.run(script, session::with_args({"ORIG.FNT"}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(info_line(s.picture("undone")), info("Char 41 A", "Dot 1,0", "COPY.FNT", true));
+  EXPECT_EQ(session::bar_row(s.picture("offer"), 1), "filename? COPY.FNT\x7F");
+  Canvas want = Canvas::of_font(blank);
+  want.dot[16][8] = 1;
+  EXPECT_EQ(s.read("COPY.FNT"), want.font());
+  EXPECT_EQ(s.read("ORIG.FNT"), blank) << "the original is untouched";
+}
+
+// What keeps the name with the extras and what the classic editor does: Esc at
+// the Load prompt and a Load that fails keep the name of the font being
+// edited, as the next Save's offer shows.
+TEST(extras, esc_at_the_load_prompt_and_a_failed_load_keep_the_name) {
+  struct Case {
+    const char* what;
+    bool with_extras;
+    const char* keys;
+    const char* offer;
+  };
+  const std::string failed = "key F\nkey L\ntype missing.fnt\nkey Enter\nkey Enter\nkey Esc\n";
+  const std::string short_file = "key F\nkey L\ntype short.fnt\nkey Enter\nkey Enter\nkey Esc\n";
+  const std::string esc = "key F\nkey L\nkey Esc\nkey Esc\n";
+  const Case cases[] = {
+      {"Esc, extras", true, esc.c_str(), "filename? F.FNT\x7F"},
+      {"Esc, classic", false, esc.c_str(), "filename? \x7F"},
+      {"no such file, extras", true, failed.c_str(), "filename? F.FNT\x7F"},
+      {"no such file, classic", false, failed.c_str(), "filename? MISSING.FNT\x7F"},
+      {"short file, extras", true, short_file.c_str(), "filename? F.FNT\x7F"},
+      {"short file, classic", false, short_file.c_str(), "filename? SHORT.FNT\x7F"},
+  };
+  for (const Case& c : cases) {
+    Session s(PIXOR_BINARY);
+    if (c.with_extras) s.put_text("PIXOR.CFG", EXTRAS_CFG);
+    s.put("f.fnt", session::pattern_font(3));
+    s.put("short.fnt", Bytes(100, 0xFF));
+    const Outcome r = s.run(std::string(c.keys) + "key F\nkey S\n" + s.shot("offer") +
+                                "key Esc\nkey Esc\n" + session::QUIT,
+                            session::with_args({"f.fnt"}));
+    ASSERT_EQ(r.status, 0) << c.what << r.err;
+    EXPECT_EQ(session::bar_row(s.picture("offer"), 1), c.offer) << c.what;
+  }
+}
+
+// A sample of 63 characters, the most, is offered without its last one (the
+// text input takes no key once it is full); Enter on the offer keeps all 63.
+TEST(extras, enter_on_a_full_sample_keeps_all_its_characters) {
+  ExtrasSession s;
+  const std::string text = "The quick brown fox jumps over the lazy dog, and then again: XYZ";
+  ASSERT_EQ(text.size(), 64u);
+  const std::string full = text.substr(0, 63);
+  const std::string script = "key T\n" + session::repeat("key Backspace", 43) + "type " + full +
+                             "\nkey Enter\nkey T\nkey Enter\n" + s.shot("kept") + session::QUIT;
+  const Outcome r = s.run(script);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(sample_is(s.picture("kept"), Canvas::of_font(session::default_font()), full));
+}
+
+// U and Y act while the Edit menu's popup is open, as in its bar; the screen
+// the popup gives back shows the font as it is then, the preview under it too.
+TEST(extras, undo_and_redo_with_the_edit_popup_open) {
+  ExtrasSession s;
+  const Bytes font = session::pattern_font(2);
+  s.put("f.fnt", font);
+  const Canvas loaded = Canvas::of_font(font);
+  Canvas edited = loaded;
+  edited.dot[0][8] = !loaded.dot[0][8];  // the top-left dot of '!', under the popup's preview
+  const std::string script = std::string("key D\nkey Shift+Right\nkey ") +
+                             (loaded.dot[0][8] ? "X" : "Z") + "\nkey Esc\nkey E\nkey Enter\n" +
+                             "key U\n" + s.shot("open") + "key Esc\n" + s.shot("undone") +
+                             "key Enter\nkey y\nkey Esc\n" + s.shot("redone") + "key Esc\n" +
+                             session::QUIT;
+  const Outcome r = s.run(script, session::with_args({"f.fnt"}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(session::text_at(s.picture("open"), 12, 35, 4), "Move") << "the popup stays open";
+  EXPECT_TRUE(session::shows(s.picture("undone"), loaded));
+  EXPECT_TRUE(session::shows(s.picture("redone"), edited));
   EXPECT_EQ(r.count(BEEP), 0);
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/file_menu.h"
+#include "editor/document.h"
 #include "editor/grid.h"
 #include "font/font.h"
 #include "gfx/display.h"
@@ -151,7 +152,7 @@ TEST_F(FileMenu, save_writes_the_canvas_under_the_upper_cased_name) {
   const Bytes font = pattern_font(1);
   start_with("type new.fnt\nkey Enter\n", font);
   EXPECT_EQ(file_save(), 1);
-  EXPECT_STREQ(file_name, "NEW.FNT");
+  EXPECT_STREQ(document_name(), "NEW.FNT");
   EXPECT_EQ(names(), std::vector<std::string>{"NEW.FNT"});
   EXPECT_EQ(read("NEW.FNT"), font);
 }
@@ -211,9 +212,9 @@ TEST_F(FileMenu, save_over_a_file_keeps_its_permissions_and_a_link_to_it) {
 TEST_F(FileMenu, save_offers_the_current_name_and_keeps_it_when_cancelled) {
   write("KEEP.FNT", pattern_font(4));
   start("key Esc\n");
-  std::strcpy(file_name, "KEEP.FNT");
+  document_set_name("KEEP.FNT");
   EXPECT_EQ(file_save(), 0);
-  EXPECT_STREQ(file_name, "KEEP.FNT");
+  EXPECT_STREQ(document_name(), "KEEP.FNT");
   EXPECT_TRUE(text_at(80, 10, "KEEP.FNT"));
   EXPECT_EQ(read("KEEP.FNT"), pattern_font(4));
 }
@@ -221,7 +222,7 @@ TEST_F(FileMenu, save_offers_the_current_name_and_keeps_it_when_cancelled) {
 TEST_F(FileMenu, save_with_a_full_field_saves_at_once_under_that_name) {
   const std::string name(63, 'n');
   start("idle 1\n");
-  std::strcpy(file_name, name.c_str());
+  document_set_name(name.c_str());
   EXPECT_EQ(file_save(), 1);
   EXPECT_EQ(read(std::string(63, 'N')), default_font());
 }
@@ -289,7 +290,7 @@ TEST_F(FileMenu, load_takes_the_first_752_bytes) {
     write("in.fnt", file);
     start("type in.fnt\nkey Enter\n");
     EXPECT_EQ(file_load(), 1);
-    EXPECT_STREQ(file_name, "IN.FNT");
+    EXPECT_STREQ(document_name(), "IN.FNT");
     EXPECT_EQ(current_font(), pattern_font(7));
     canvas_to_font();  // the canvas holds the same glyphs
     EXPECT_EQ(current_font(), pattern_font(7));
@@ -318,10 +319,10 @@ TEST_F(FileMenu, failed_load_leaves_the_font_and_the_canvas_as_they_were) {
     start_with("key Enter\n", pattern_font(9));
     canvas[0] = 1;  // a dot in the unused top left cell stays too
     const Bytes canvas_before = current_canvas();
-    std::strcpy(file_name, "short.fnt");
+    document_set_name("short.fnt");
     EXPECT_EQ(file_load(), 0);
     EXPECT_TRUE(error_shown(c.message));
-    EXPECT_STREQ(file_name, "SHORT.FNT");
+    EXPECT_STREQ(document_name(), "SHORT.FNT");
     EXPECT_EQ(current_font(), pattern_font(9));
     EXPECT_EQ(current_canvas(), canvas_before);
   }
@@ -331,16 +332,16 @@ TEST_F(FileMenu, load_prompt_cancelled_returns_without_reading) {
   write("any.fnt", pattern_font(10));
   start("key Esc\n");
   EXPECT_EQ(file_load(), 0);
-  EXPECT_STREQ(file_name, "");
+  EXPECT_STREQ(document_name(), "");
   EXPECT_EQ(current_font(), default_font());
 }
 
 TEST_F(FileMenu, menu_load_always_prompts_with_an_empty_field) {
   write("b.fnt", pattern_font(11));
   start("key L\ntype b.fnt\nkey Enter\nkey Esc\n");
-  std::strcpy(file_name, "OLD.FNT");
+  document_set_name("OLD.FNT");
   EXPECT_EQ(file_menu(), 0);
-  EXPECT_STREQ(file_name, "B.FNT");
+  EXPECT_STREQ(document_name(), "B.FNT");
   EXPECT_EQ(current_font(), pattern_font(11));
   EXPECT_TRUE(editor_area_matches_redraw());
   EXPECT_TRUE(text_at(0, 0, "File"));
@@ -349,15 +350,15 @@ TEST_F(FileMenu, menu_load_always_prompts_with_an_empty_field) {
 TEST_F(FileMenu, arrow_keys_move_the_cursor_and_leave_the_bar_as_it_is) {
   start("key Right\nkey Right\nkey Down\nkey Esc\n");
   EXPECT_EQ(file_menu(), 0);
-  EXPECT_EQ(cursor_x, 2);
-  EXPECT_EQ(cursor_y, 1);
+  EXPECT_EQ(grid.cursor_x, 2);
+  EXPECT_EQ(grid.cursor_y, 1);
   EXPECT_TRUE(editor_area_matches_redraw());
   EXPECT_TRUE(text_at(0, 0, "File"));
 }
 
 TEST_F(FileMenu, cancelled_load_leaves_an_empty_name_for_the_next_save) {
   start("key L\nkey Esc\nkey S\ntype c.fnt\nkey Enter\nkey Esc\n");
-  std::strcpy(file_name, "OLD.FNT");
+  document_set_name("OLD.FNT");
   EXPECT_EQ(file_menu(), 0);
   EXPECT_EQ(names(), std::vector<std::string>{"C.FNT"});
   EXPECT_EQ(read("C.FNT"), default_font());
@@ -366,7 +367,7 @@ TEST_F(FileMenu, cancelled_load_leaves_an_empty_name_for_the_next_save) {
 TEST_F(FileMenu, failed_menu_load_redraws_the_editor_unchanged) {
   start_with("key l\ntype gone.fnt\nkey Enter\nkey Enter\nkey Esc\n", pattern_font(12));
   EXPECT_EQ(file_menu(), 0);
-  EXPECT_STREQ(file_name, "GONE.FNT");
+  EXPECT_STREQ(document_name(), "GONE.FNT");
   EXPECT_EQ(current_font(), pattern_font(12));
   EXPECT_TRUE(editor_area_matches_redraw());
 }
@@ -398,25 +399,25 @@ TEST_F(FileMenu, quit_ends_the_program_only_on_yes) {
 TEST_F(FileMenu, initialize_brings_back_the_built_in_font_and_forgets_the_name) {
   start_with("key I\nkey Y\nkey Esc\n", pattern_font(13));
   canvas[0] = 1;  // the unused top left cell is cleared too
-  std::strcpy(file_name, "MINE.FNT");
+  document_set_name("MINE.FNT");
   cursor_move_to(40, 20);
   EXPECT_EQ(file_menu(), 0);
-  EXPECT_STREQ(file_name, "");
+  EXPECT_STREQ(document_name(), "");
   EXPECT_EQ(current_font(), default_font());
   EXPECT_EQ(canvas[0], 0);
   canvas_to_font();
   EXPECT_EQ(current_font(), default_font());
-  EXPECT_EQ(cursor_x, 40);
-  EXPECT_EQ(cursor_y, 20);
+  EXPECT_EQ(grid.cursor_x, 40);
+  EXPECT_EQ(grid.cursor_y, 20);
   EXPECT_TRUE(editor_area_matches_redraw());
 }
 
 TEST_F(FileMenu, initialize_answered_no_changes_nothing) {
   start_with("key I\nkey N\nkey Esc\n", pattern_font(14));
-  std::strcpy(file_name, "MINE.FNT");
+  document_set_name("MINE.FNT");
   const Bytes before = current_canvas();
   EXPECT_EQ(file_menu(), 0);
-  EXPECT_STREQ(file_name, "MINE.FNT");
+  EXPECT_STREQ(document_name(), "MINE.FNT");
   EXPECT_EQ(current_canvas(), before);
 }
 

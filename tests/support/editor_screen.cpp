@@ -80,22 +80,22 @@ int colour_at(const uint8_t planes[VGA_PLANES][SCREEN_BYTES], int x, int y) {
   uint8_t registers[GC_REGISTERS];
   for (int i = 0; i < GC_REGISTERS; ++i) registers[i] = vga_gc_register(static_cast<uint8_t>(i));
   const uint8_t map_mask = vga_map_mask();
-  const int16_t saved_pointer_x = pointer_x;
-  const int16_t saved_pointer_y = pointer_y;
-  const uint16_t saved_pointer_shown = pointer_shown;
+  const int16_t saved_pointer_x = mouse.pointer_x;
+  const int16_t saved_pointer_y = mouse.pointer_y;
+  const uint16_t saved_pointer_shown = mouse.pointer_shown;
   const uint16_t saved_fg_color = fg_color;
 
   clear_screen_memory();
-  pointer_shown = 0;
+  mouse.pointer_shown = 0;
   redraw_editor();
   for (int p = 0; p < VGA_PLANES; ++p) std::memcpy(redrawn_planes[p], vga_plane(p), SCREEN_BYTES);
 
   restore_screen_memory();
   for (int i = 0; i < GC_REGISTERS; ++i) set_gc(static_cast<uint8_t>(i), registers[i]);
   set_map_mask(map_mask);
-  pointer_x = saved_pointer_x;
-  pointer_y = saved_pointer_y;
-  pointer_shown = saved_pointer_shown;
+  mouse.pointer_x = saved_pointer_x;
+  mouse.pointer_y = saved_pointer_y;
+  mouse.pointer_shown = saved_pointer_shown;
   fg_color = saved_fg_color;
 
   int differences = 0;
@@ -118,13 +118,13 @@ int colour_at(const uint8_t planes[VGA_PLANES][SCREEN_BYTES], int x, int y) {
 }
 
 void expect_clean_end(int16_t x, int16_t y) {
-  EXPECT_EQ(cursor_x, x);
-  EXPECT_EQ(cursor_y, y);
-  EXPECT_EQ(block_selected, 0);
-  EXPECT_EQ(cursor_bounds.x0, 0);
-  EXPECT_EQ(cursor_bounds.y0, 0);
-  EXPECT_EQ(cursor_bounds.x1, CANVAS_WIDTH);
-  EXPECT_EQ(cursor_bounds.y1, CANVAS_HEIGHT);
+  EXPECT_EQ(grid.cursor_x, x);
+  EXPECT_EQ(grid.cursor_y, y);
+  EXPECT_EQ(block.block_selected, 0);
+  EXPECT_EQ(grid.cursor_bounds.x0, 0);
+  EXPECT_EQ(grid.cursor_bounds.y0, 0);
+  EXPECT_EQ(grid.cursor_bounds.x1, CANVAS_WIDTH);
+  EXPECT_EQ(grid.cursor_bounds.y1, CANVAS_HEIGHT);
   EXPECT_TRUE(editor_area_matches_redraw());
 }
 

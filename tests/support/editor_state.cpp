@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "editor/block.h"
-#include "editor/dot_mode.h"
+#include "editor/document.h"
 #include "editor/grid.h"
 #include "editor/history.h"
 #include "editor/info.h"
@@ -16,10 +16,10 @@ uint8_t test_scratch[SCRATCH_BYTES];
 void reset_editor_state() {
   reset_font_state();
   grid_reset_state();
-  dot_mode_reset_state();
   block_reset_state();
   history_reset_state();
   info_reset_state();
+  document_reset_state();
   std::memset(test_scratch, 0, sizeof test_scratch);
-  scratch = test_scratch;
+  block.scratch = test_scratch;
 }

@@ -4,6 +4,7 @@
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
 #include "platform/safe_replace.h"
+#include "platform/settings.h"
 #include "platform/vga.h"
 #include "support/state.h"
 
@@ -14,4 +15,5 @@ void reset_platform_state() {
   mouse_driver_reset();
   dos_files_reset();
   replace_reset();
+  settings_reset_state();
 }

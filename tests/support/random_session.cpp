@@ -322,12 +322,13 @@ void on_main_menu() {
   inputs_at_last_pass = shared->inputs;
   if (!back) return;
   ++shared->menu_checks;
-  const Rect& b = cursor_bounds;
-  if (b.x0 != 0 || b.y0 != 0 || b.x1 != CANVAS_WIDTH || b.y1 != CANVAS_HEIGHT || cursor_x < 0 ||
-      cursor_x >= CANVAS_WIDTH || cursor_y < 0 || cursor_y >= CANVAS_HEIGHT) {
+  const Rect& b = grid.cursor_bounds;
+  if (b.x0 != 0 || b.y0 != 0 || b.x1 != CANVAS_WIDTH || b.y1 != CANVAS_HEIGHT ||
+      grid.cursor_x < 0 || grid.cursor_x >= CANVAS_WIDTH || grid.cursor_y < 0 ||
+      grid.cursor_y >= CANVAS_HEIGHT) {
     std::ostringstream s;
-    s << "cursor (" << cursor_x << ", " << cursor_y << ") with bounds " << b.x0 << ", " << b.y0
-      << ", " << b.x1 << ", " << b.y1;
+    s << "cursor (" << grid.cursor_x << ", " << grid.cursor_y << ") with bounds " << b.x0 << ", "
+      << b.y0 << ", " << b.x1 << ", " << b.y1;
     report(Verdict::bad_cursor, s.str());
   }
   const ::testing::AssertionResult screen = editor_area_matches_redraw();

@@ -397,8 +397,8 @@ Canvas preview_of(const Shot& shot) {
   gr_init();
   for (int y = 0; y < 48; ++y)
     for (int x = 0; x < 128; ++x) canvas[y * 128 + x] = want.dot[y][x];
-  cursor_x = static_cast<int16_t>(cx);
-  cursor_y = static_cast<int16_t>(cy);
+  grid.cursor_x = static_cast<int16_t>(cx);
+  grid.cursor_y = static_cast<int16_t>(cy);
   redraw_editor();
   int wrong = 0;
   ::testing::Message first;

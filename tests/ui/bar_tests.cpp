@@ -1,6 +1,7 @@
 // The command bar: its two drawings and their clip bracket, the menu loop's
 // shared step, the Yes/No question in every way to answer it, error messages
 // with their wait and warning tone.
+#include "platform/settings.h"
 #include "ui/bar.h"
 
 #include <string>
@@ -153,7 +154,7 @@ TEST(show_error, puts_the_message_in_the_second_row_beeps_and_waits_for_enter_or
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     BarScreen screen;
-    no_beep = c.no_beep;
+    settings.no_beep = static_cast<uint8_t>(c.no_beep);
     gr_set_clip_top(20);
     ::testing::AssertionResult shown = ::testing::AssertionFailure() << "never observed";
     observer = [&](size_t i) {

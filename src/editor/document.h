@@ -1,0 +1,54 @@
+// The user's work, with one owner: the font being edited (the dots of the
+// canvas), its name, the font it counts as unchanged against (as last
+// loaded, saved or initialised) and the undo history. Every change of a canvas
+// dot passes document_set_dot or document_replace_font; from there the
+// document tells what must follow: the grid's dot and preview pixel, the
+// sample line, the history, the info line and the host's title.
+#pragma once
+#include <cstdint>
+
+#include "font/font.h"
+
+// Where the font came from on disk. Room for what is attached next: the
+// format of the file it came from with the bytes of that file Pixor does not
+// show (so that a Save can keep them), and the file's identity on disk when
+// it was last loaded or saved (so that a change by someone else is noticed).
+struct DocumentFile {};
+
+// "" until a Load, a Save or the command line gives one; at most 63 characters.
+const char* document_name();
+// A new name that is no step of the history (Save, the File menu's prompts).
+void document_set_name(const char* name);
+
+// The one way a single dot changes: drawn in the grid and the preview (even
+// when it keeps its value) and stored in the canvas; call with the pointer
+// hidden. Value 0 clears it, any other sets it.
+void document_set_dot(int16_t x, int16_t y, uint8_t value);
+// Load, Initialize and the start: the canvas becomes font (the two cells that
+// hold no glyph are cleared), font_data holds its bytes, name becomes the
+// name and the font counts as unchanged. Nothing is drawn; the caller redraws
+// the editor. Inside a step the step also keeps the name and the unchanged
+// font from before, which undo gives back.
+void document_replace_font(const uint8_t font[FONT_BYTES], const char* name);
+// After a Save: the font as it is now counts as unchanged.
+void document_mark_clean();
+// 1 while the font as it would be saved differs from the unchanged one; dots
+// of the two cells that are never saved make no change.
+int16_t document_changed();
+// Tells the host, and with the extras the info line, the name and the
+// changed state when they differ from what was told last.
+void document_refresh();
+
+// Steps of the history, for the commands: every dot changed between begin
+// and end is one step (a begun step is not begun again); a step that changed
+// nothing is none. Drop forgets an open step.
+void document_begin_step();
+void document_end_step();
+void document_drop_step();
+// Undo takes back the last step, redo makes the undone step again; both draw
+// the dots that change and tell what follows. With nothing to undo or redo
+// they beep and return 0.
+int16_t document_undo();
+int16_t document_redo();
+
+void document_reset_state();  // no name, no history, nothing told
