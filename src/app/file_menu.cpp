@@ -9,6 +9,7 @@
 
 #include "editor/document.h"
 #include "editor/grid.h"
+#include "editor/keys_help.h"
 #include "font/font.h"
 #include "font/font_file.h"
 #include "gfx/display.h"
@@ -237,6 +238,7 @@ static constexpr MenuCommand FILE_COMMANDS[] = {
     {'I', "Initialize", initialize_command},
 };
 static constexpr MenuTexts FILE_TEXTS = menu_texts(FILE_COMMANDS, false);
+static constexpr MenuExtras FILE_MOUSE = {FILE_TEXTS.row_letters, nullptr};
 
 int16_t file_menu() {
   run = FileMenuRun{};
@@ -246,10 +248,14 @@ int16_t file_menu() {
       bar_show(FILE_TITLE, FILE_TEXTS.row);
       redraw = false;
     }
-    const InputCode code =
-        menu_read_command(FILE_TEXTS.count, FILE_TEXTS.items, FILE_TEXTS.hotkeys);
+    const InputCode code = menu_read_command(FILE_TEXTS.count, FILE_TEXTS.items, FILE_TEXTS.hotkeys,
+                                             nullptr, settings.extras ? &FILE_MOUSE : nullptr);
     if (is_motion(code)) {
       cursor_move_by_motion(code);
+      continue;
+    }
+    if (settings.extras && code == '?') {
+      keys_help_show(KeysPlace::file_menu);
       continue;
     }
     if (code == KEY_ESC) {

@@ -7,7 +7,6 @@
 
 #include "app/config.h"
 #include "app/file_menu.h"
-#include "app/help.h"
 #include "app/option.h"
 #include "editor/block.h"
 #include "editor/document.h"
@@ -15,6 +14,8 @@
 #include "editor/grid.h"
 #include "editor/history.h"
 #include "editor/info.h"
+#include "editor/keys_help.h"
+#include "editor/pen.h"
 #include "font/font.h"
 #include "gfx/display.h"
 #include "gfx/text.h"
@@ -48,11 +49,14 @@ static constexpr MenuCommand MAIN_COMMANDS[] = {
     {'Y', "Redo", [] { document_redo(); }, true, false},
     {'G', "Go to", [] { cursor_go_to_character(); }, true, false},
     {'T', "Text", sample_edit, true, false},
-    {'?', "Keys", help_show, true, false},
+    {'?', "Keys", [] { keys_help_show(KeysPlace::main_menu); }, true, false},
 };
 static constexpr MenuTexts classic_main_texts = menu_texts(MAIN_COMMANDS, false);
 static constexpr MenuTexts extras_main_texts =
     menu_texts(MAIN_COMMANDS, true, "  U/Y:undo/redo  G:go to  T:text  ?:keys");
+
+// With the extras a click on a title of the bar runs it, and the pen draws.
+static constexpr MenuExtras extras_main_mouse = {extras_main_texts.row_letters, pen_press};
 
 static constexpr char SPLASH_LINE[] = "Pixor Version 0.50  (c) the Pixor developers";
 static constexpr int16_t SPLASH_X = 100;
@@ -187,7 +191,8 @@ int pixor_main(int argc, char** argv) {
       redraw = 0;
     }
     if (main_menu_observer != nullptr) main_menu_observer();
-    const InputCode code = menu_read_command(texts.count, texts.items, texts.hotkeys);
+    const InputCode code = menu_read_command(texts.count, texts.items, texts.hotkeys, nullptr,
+                                             settings.extras ? &extras_main_mouse : nullptr);
     if (is_motion(code)) {
       cursor_move_by_motion(code);
       continue;

@@ -4,11 +4,13 @@
 
 #include <cstdio>
 
+#include "editor/keys_help.h"
 #include "gfx/display.h"
 #include "gfx/draw.h"
 #include "gfx/text.h"
 #include "input/events.h"
 #include "input/mouse.h"
+#include "platform/settings.h"
 #include "ui/bar.h"
 #include "ui/menu.h"
 
@@ -16,6 +18,7 @@ static constexpr MenuCommand OPTION_COMMANDS[] = {
     {'M', "Mouse speed", [] { mouse_speed_dialog(); }},
 };
 static constexpr MenuTexts OPTION_TEXTS = menu_texts(OPTION_COMMANDS, false);
+static constexpr MenuExtras OPTION_MOUSE = {OPTION_TEXTS.row_letters, nullptr};
 
 // 0x03 and 0x04 are the up and down arrows of the built-in font.
 static const char speed_help[] = "\x03:fast  \x04:slow";
@@ -34,8 +37,13 @@ int16_t option_menu() {
     }
     // The editing cursor stays where it is: motion codes are dropped here.
     const InputCode code =
-        menu_read_command(OPTION_TEXTS.count, OPTION_TEXTS.items, OPTION_TEXTS.hotkeys);
+        menu_read_command(OPTION_TEXTS.count, OPTION_TEXTS.items, OPTION_TEXTS.hotkeys, nullptr,
+                          settings.extras ? &OPTION_MOUSE : nullptr);
     if (code == KEY_ESC) return 1;
+    if (settings.extras && code == '?') {
+      keys_help_show(KeysPlace::option_menu);
+      continue;
+    }
     const MenuCommand* command = menu_find(OPTION_COMMANDS, code, false);
     if (command == nullptr) continue;
     redraw = true;

@@ -6,6 +6,7 @@
 #include "editor/document.h"
 #include "editor/dot_mode.h"
 #include "editor/grid.h"
+#include "editor/keys_help.h"
 #include "font/font.h"
 #include "gfx/display.h"
 #include "input/events.h"
@@ -94,17 +95,25 @@ static void undo_or_redo(InputCode key) {
 }
 static constexpr PopupSideKeys UNDO_KEYS = {"UY", undo_or_redo};
 
+static constexpr MenuExtras extras_edit_mouse = {extras_edit_texts.row_letters, nullptr};
+
 int16_t edit_menu() {
   const MenuTexts& texts = settings.extras ? extras_edit_texts : classic_edit_texts;
   const PopupSideKeys* side_keys = settings.extras ? &UNDO_KEYS : nullptr;
+  const MenuExtras* mouse_extras = settings.extras ? &extras_edit_mouse : nullptr;
   bool redraw = true;
   for (;;) {
     if (redraw) {
       bar_show(edit_title, texts.row);
       redraw = false;
     }
-    const InputCode code = menu_read_command(texts.count, texts.items, texts.hotkeys, side_keys);
+    const InputCode code =
+        menu_read_command(texts.count, texts.items, texts.hotkeys, side_keys, mouse_extras);
     if (code == KEY_ESC) return 0;
+    if (mouse_extras != nullptr && code == '?') {
+      keys_help_show(KeysPlace::edit_menu);
+      continue;
+    }
     if (is_motion(code)) {
       cursor_move_by_motion(code);
       continue;

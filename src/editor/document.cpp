@@ -10,6 +10,7 @@
 #include "editor/grid.h"
 #include "editor/history.h"
 #include "editor/info.h"
+#include "editor/zoom.h"
 #include "input/mouse.h"
 #include "platform/host.h"
 #include "platform/settings.h"
@@ -51,7 +52,10 @@ void change_dot(int16_t x, int16_t y, uint8_t value, bool draw) {
   dot = value;
   if (!flipped) return;
   history_flip(y * CANVAS_WIDTH + x);
-  if (draw && settings.extras) sample_show_dot(x, y);
+  if (draw && settings.extras) {
+    sample_show_dot(x, y);
+    zoom_show_dot(x, y);
+  }
   if (!canvas_dot_is_glyph(x, y)) return;
   const int16_t before = document.changed_dots;
   const bool now = value != 0;
@@ -141,9 +145,17 @@ void document_refresh() {
   if (settings.extras) info_show_document(document.name, changed);
 }
 
+// With the extras the info line counts the steps undo can take back.
+static void tell_undo_count() {
+  if (settings.extras) info_show_undo(history_undo_count());
+}
+
 void document_begin_step() { history_begin(); }
 
-void document_end_step() { history_end(); }
+void document_end_step() {
+  history_end();
+  tell_undo_count();
+}
 
 void document_drop_step() { history_drop(); }
 
@@ -156,6 +168,7 @@ static int16_t walk(const HistoryStep* (*take)(), bool undo) {
     return 0;
   }
   apply(*step, undo);
+  tell_undo_count();
   return 1;
 }
 

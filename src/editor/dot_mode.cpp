@@ -6,6 +6,8 @@
 
 #include "editor/document.h"
 #include "editor/grid.h"
+#include "editor/keys_help.h"
+#include "editor/pen.h"
 #include "input/events.h"
 #include "input/mouse.h"
 #include "platform/settings.h"
@@ -14,7 +16,7 @@
 static const char dot_title[] = "Dot";
 static const char dot_help[] = "on:[Enter] or [Z]   off:[Shift]+[Enter] or [X]";
 static const char dot_extras_help[] =
-    "on:[Enter] or [Z]   off:[Shift]+[Enter] or [X]  U/Y:undo/redo  G:go to";
+    "on:[Enter] or [Z]   off:[Shift]+[Enter] or [X]  U/Y:undo/redo  G:go to  ?:keys";
 
 static constexpr uint8_t DOT_CLEAR = 0;
 static constexpr uint8_t DOT_SET = 1;
@@ -58,6 +60,7 @@ static bool extra_key(InputCode code) {
       cursor_go_to_character();
       show_dot_bar();
       return true;
+    case '?': keys_help_show(KeysPlace::dot_mode); return true;
     default: return false;
   }
 }
@@ -74,20 +77,26 @@ int16_t dot_mode() {
       cursor_move_by_motion(code);
       continue;
     }
+    if (settings.extras) {
+      if (pen_press(code)) continue;
+      code = command_letter(code);
+      if (extra_key(code)) continue;
+    }
     code = upper_case(code);
-    if (settings.extras && extra_key(code)) continue;
     switch (code) {
       case 'Z': mark_cursor_dot(true); break;
       case 'X': mark_cursor_dot(false); break;
       case KEY_ENTER:
-        if (events.left_down) {
+        // With absolute pointing a press off the grid is Enter as from the
+        // keyboard: a trail would only run along the grid's edge.
+        if (events.left_down && !mouse.mouse_absolute) {
           draw_drag = true;
           last_drawn = {grid.cursor_x, grid.cursor_y};
         }
         mark_cursor_dot(!events.shift_down);
         break;
       case KEY_ESC:
-        if (settings.rb_dot_off && events.right_down) {
+        if (settings.rb_dot_off && events.right_down && !mouse.mouse_absolute) {
           erase_drag = true;
           last_drawn = {grid.cursor_x, grid.cursor_y};
           mark_cursor_dot(false);

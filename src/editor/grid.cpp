@@ -4,6 +4,7 @@
 #include "editor/grid.h"
 
 #include "editor/info.h"
+#include "editor/zoom.h"
 #include "font/font.h"
 #include "gfx/bitmap.h"
 #include "gfx/draw.h"
@@ -117,7 +118,10 @@ int16_t redraw_editor() {
   gr_fill_box(0, EDITOR_TOP_PX, screen_max_x, screen_max_y, BACKGROUND_COLOR, 0);
   draw_grid();
   draw_all_dots();
-  if (settings.extras) info_draw(grid.cursor_x, grid.cursor_y);
+  if (settings.extras) {
+    info_draw(grid.cursor_x, grid.cursor_y);
+    zoom_draw(grid.cursor_x, grid.cursor_y);
+  }
   cursor_draw();
   return 1;
 }
@@ -146,7 +150,10 @@ void cursor_move_to(int16_t x, int16_t y) {
   grid.cursor_x = x;
   grid.cursor_y = y;
   cursor_draw();
-  if (settings.extras) info_show_cursor(grid.cursor_x, grid.cursor_y);
+  if (settings.extras) {
+    info_show_cursor(grid.cursor_x, grid.cursor_y);
+    zoom_show_cursor(grid.cursor_x, grid.cursor_y);
+  }
 }
 
 void cursor_move_by(int16_t dx, int16_t dy) {
@@ -154,7 +161,46 @@ void cursor_move_by(int16_t dx, int16_t dy) {
                  static_cast<int16_t>(grid.cursor_y + dy));
 }
 
+// The grid column (or row) of a pixel, counted from the grid's first line.
+static int16_t dot_index(int16_t px, int16_t first_px) {
+  const int16_t from = static_cast<int16_t>(px - first_px);
+  return static_cast<int16_t>(from < 0 ? -1 : from / DOT_PITCH_PX);
+}
+
+static int16_t clamp(int16_t v, int16_t lo, int16_t hi) {
+  if (v < lo) return lo;
+  if (v > hi) return hi;
+  return v;
+}
+
+bool grid_dot_at(int16_t px, int16_t py, int16_t& x, int16_t& y) {
+  const int16_t i = dot_index(px, GRID_LEFT_PX);
+  const int16_t j = dot_index(py, GRID_TOP_PX);
+  if (i < 0 || i >= CANVAS_WIDTH || j < 0 || j >= CANVAS_HEIGHT) return false;
+  x = i;
+  y = j;
+  return true;
+}
+
+// Over the big view the pointer stands on that view's dot; anywhere else on
+// the grid's dot nearest to it, inside the cursor bounds.
+void cursor_follow_pointer() {
+  int16_t x = 0;
+  int16_t y = 0;
+  if (!settings.extras || !zoom_dot_at(events.pointer_x, events.pointer_y, x, y)) {
+    x = dot_index(events.pointer_x, GRID_LEFT_PX);
+    y = dot_index(events.pointer_y, GRID_TOP_PX);
+  }
+  const Rect& b = grid.cursor_bounds;
+  cursor_move_to(clamp(x, b.x0, static_cast<int16_t>(b.x1 - 1)),
+                 clamp(y, b.y0, static_cast<int16_t>(b.y1 - 1)));
+}
+
 void cursor_move_by_motion(InputCode motion) {
+  if (motion == MOTION_POINTER && mouse.mouse_absolute) {
+    cursor_follow_pointer();
+    return;
+  }
   int16_t dx = 0;
   int16_t dy = 0;
   decode_motion(motion, dx, dy);

@@ -30,8 +30,13 @@ void show_editor();       // redraw_editor with the pointer hidden around it
 void cursor_move_to(int16_t x, int16_t y);  // ignored outside the bounds
 void cursor_move_by(int16_t dx, int16_t dy);
 // By the step a motion code carries; with the extras, Shift and an arrow key
-// step eight dots.
+// step eight dots, and MOTION_POINTER follows the pointer.
 void cursor_move_by_motion(InputCode motion);
+// Absolute pointing: the dot of the grid under screen pixel (px, py), false
+// off the grid; and the cursor to the dot under the pointer (the nearest
+// inside the bounds, the big view's dot over the big view).
+bool grid_dot_at(int16_t px, int16_t py, int16_t& x, int16_t& y);
+void cursor_follow_pointer();
 // Asks "Go to character:" in the bar's second row and puts the cursor on the
 // top-left dot of that character's cell; 0 when cancelled. The caller redraws its bar.
 int16_t cursor_go_to_character();

@@ -140,4 +140,6 @@ void history_each_dot(const HistoryStep& step, void (*each)(int offset)) {
   }
 }
 
+int16_t history_undo_count() { return history.undoable; }
+
 void history_reset_state() { history = History{}; }

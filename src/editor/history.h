@@ -49,6 +49,7 @@ void history_drop();
 // side; null when there is none.
 const HistoryStep* history_take_undo();
 const HistoryStep* history_take_redo();
+int16_t history_undo_count();  // the steps undo can take back now
 // Calls each with the offset of every dot the step flipped.
 void history_each_dot(const HistoryStep& step, void (*each)(int offset));
 

@@ -30,10 +30,12 @@ static constexpr int CHAR_CELLS = 9;
 static constexpr int DOT_COLUMN = 11;  // "Dot 3,5"
 static constexpr int DOT_CELLS = 7;
 static constexpr int NAME_COLUMN = 20;
-static constexpr int NAME_CELLS = 40;
-static constexpr int CHANGED_COLUMN = 62;
+static constexpr int NAME_CELLS = 34;
+static constexpr int CHANGED_COLUMN = 56;
 static constexpr char CHANGED_TEXT[] = "changed";
 static constexpr int CHANGED_CELLS = sizeof CHANGED_TEXT - 1;
+static constexpr int UNDO_COLUMN = 65;  // "undo 1000"
+static constexpr int UNDO_CELLS = 9;
 static constexpr char NO_NAME[] = "no name";
 static constexpr char CUT_MARK[] = "...";
 static constexpr uint16_t INFO_COLOR = 11;
@@ -54,6 +56,8 @@ struct Info {
   char shown_name[NAME_CELLS + 1] = {};  // what the name field shows
   bool name_shown = false;
   int shown_changed = -1;
+  int16_t undo_steps = 0;  // as last told
+  char shown_undo[UNDO_CELLS] = {};
   // Where the big sample's second row starts in the text, and the blank left
   // out at the break (-1: none).
   int big_break = 0;
@@ -117,6 +121,13 @@ void info_show_document(const char* name, int16_t changed) {
   if (changed == info.shown_changed) return;
   draw_field(CHANGED_COLUMN, CHANGED_CELLS, changed ? CHANGED_TEXT : "", CHANGED_COLOR);
   info.shown_changed = changed;
+}
+
+void info_show_undo(int16_t steps) {
+  info.undo_steps = steps;
+  char text[UNDO_CELLS + 8];
+  std::snprintf(text, sizeof text, "undo %d", steps);
+  draw_field(UNDO_COLUMN, UNDO_CELLS, text, INFO_COLOR, info.shown_undo);
 }
 
 // The big sample breaks at the last blank that lets its first row fit.
@@ -191,8 +202,10 @@ void info_draw(int16_t cursor_x, int16_t cursor_y) {
   std::memset(info.shown_dot, 0, sizeof info.shown_dot);
   info.name_shown = false;
   info.shown_changed = -1;
+  std::memset(info.shown_undo, 0, sizeof info.shown_undo);
   info_show_cursor(cursor_x, cursor_y);
   info_show_document(info.name, info.changed);
+  info_show_undo(info.undo_steps);
   draw_sample();
 }
 

@@ -12,6 +12,8 @@ void info_draw(int16_t cursor_x, int16_t cursor_y);
 void info_show_cursor(int16_t cursor_x, int16_t cursor_y);
 // The name and changed fields, when the document's name or changed state changed.
 void info_show_document(const char* name, int16_t changed);
+// The count of steps undo can take back, when it changed.
+void info_show_undo(int16_t steps);
 void sample_show_dot(int16_t x, int16_t y);  // the canvas dot (x, y) in every sample glyph
 // Asks for the sample text in the bar (Esc keeps the old one) and redraws the
 // sample; the caller redraws its bar.

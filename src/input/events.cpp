@@ -5,6 +5,7 @@
 
 #include "input/mouse.h"
 #include "platform/keyboard.h"
+#include "platform/settings.h"
 
 EventsState events;
 
@@ -96,7 +97,13 @@ static InputCode translate_key(uint16_t key_word) {
     if (al == KEY_ENTER) events.macro_wait = 0;
     return al;
   }
-  if (al <= CTRL_Z_CODE) return macro_key(al - 1);
+  if (al <= CTRL_Z_CODE) {
+    const InputCode macro = macro_key(al - 1);
+    // Undo and redo of the extras; a macro, had one been defined, comes first.
+    if (settings.extras && macro == 0 && queue_empty() && (al == KEY_CTRL_Z || al == KEY_CTRL_Y))
+      return al;
+    return macro;
+  }
   if (al == KEY_ESC) {
     if (events.shift_down) {
       escape_burst();
@@ -108,6 +115,20 @@ static InputCode translate_key(uint16_t key_word) {
   return 0;
 }
 
+// Absolute pointing: the pointer's pixel is reported when it differs from the
+// one reported last, at first from where it stood at the mouse's set-up.
+static InputCode pointer_motion(int16_t x, int16_t y) {
+  if (!events.pointer_known) {
+    events.pointer_known = 1;
+    events.reported_x = mouse.start_x;
+    events.reported_y = mouse.start_y;
+  }
+  const bool moved = x != events.reported_x || y != events.reported_y;
+  events.reported_x = x;
+  events.reported_y = y;
+  return moved ? MOTION_POINTER : 0;
+}
+
 InputCode get_input() {
   events.shift_down = 0;
   events.right_shift_down = 0;
@@ -115,6 +136,7 @@ InputCode get_input() {
   events.left_down = 0;
   events.right_down = 0;
   events.arrow_key = 0;
+  events.mouse_press = 0;
 
   if (!events.macro_wait && !queue_empty()) {
     const InputCode code = queue_pop();
@@ -138,6 +160,8 @@ InputCode get_input() {
     mouse_status(left, right, x, y);
     if (left) events.left_down = 1;
     if (right) events.right_down = 1;
+    events.pointer_x = x;
+    events.pointer_y = y;
   }
 
   if (kbd_hit()) return translate_key(kbd_read());
@@ -159,7 +183,11 @@ InputCode get_input() {
   }
   events.prev_left = left;
   events.prev_right = right;
-  if (result) return result;
+  if (result) {
+    events.mouse_press = 1;
+    return result;
+  }
+  if (mouse.mouse_absolute) return pointer_motion(x, y);
 
   const int16_t dx = x - MOUSE_CENTRE_X;
   const int16_t dy = y - MOUSE_CENTRE_Y;

@@ -14,6 +14,14 @@ inline constexpr InputCode MOTION_UP = 0x80FF;
 inline constexpr InputCode MOTION_DOWN = 0x8081;
 inline constexpr InputCode MOTION_LEFT = 0xFF80;
 inline constexpr InputCode MOTION_RIGHT = 0x8180;
+// With the extras' absolute pointing: the pointer moved to another pixel
+// (events.pointer_x, pointer_y). A step of nothing, so loops that only step
+// the cursor or a highlight move nothing by it.
+inline constexpr InputCode MOTION_POINTER = MOTION_MARKERS;
+// With the extras, Ctrl+Z and Ctrl+Y give their control codes, which the
+// editor's menus and Dot mode read as U and Y.
+inline constexpr InputCode KEY_CTRL_Y = 0x19;
+inline constexpr InputCode KEY_CTRL_Z = 0x1A;
 
 inline constexpr int KEY_QUEUE_SLOTS = 64;
 inline constexpr int MACRO_COUNT = 36;
@@ -37,6 +45,16 @@ struct EventsState {
   uint16_t queue_write = 0;
   uint16_t prev_left = 0;  // the buttons at the last poll, for their presses
   uint16_t prev_right = 0;
+  // Set when this poll's Enter or Esc came from a mouse button going down.
+  uint16_t mouse_press = 0;
+  // Absolute pointing (extras): the pointer's pixel at this poll, and the
+  // pixel last reported by MOTION_POINTER (the pointer at the mouse's set-up
+  // until the first poll that reads it).
+  int16_t pointer_x = 0;
+  int16_t pointer_y = 0;
+  int16_t reported_x = 0;
+  int16_t reported_y = 0;
+  uint16_t pointer_known = 0;
 };
 extern EventsState events;
 
@@ -47,6 +65,12 @@ void decode_motion(InputCode code, int16_t& dx, int16_t& dy);
 // Letters a to z become A to Z; every other code, motion codes too, stays.
 inline InputCode upper_case(InputCode code) {
   return (code >= 'a' && code <= 'z') ? static_cast<InputCode>(code - ('a' - 'A')) : code;
+}
+// upper_case, and Ctrl+Z and Ctrl+Y as the undo and redo letters U and Y.
+inline InputCode command_letter(InputCode code) {
+  if (code == KEY_CTRL_Z) return 'U';
+  if (code == KEY_CTRL_Y) return 'Y';
+  return upper_case(code);
 }
 void queue_push(InputCode code);  // dropped when the queue is full
 void macro_clear_all();

@@ -5,6 +5,7 @@
 
 #include "gfx/bitmap.h"
 #include "platform/mouse_driver.h"
+#include "platform/settings.h"
 
 MouseState mouse;
 
@@ -36,6 +37,7 @@ static constexpr uint16_t BUTTON_RIGHT_BIT = 0x0002;
 // mickey moves it by one unit.
 static constexpr int16_t RANGE_X_MAX = 639;
 static constexpr int16_t RANGE_Y_MAX = 399;
+static constexpr int16_t SCREEN_Y_MAX = 479;  // absolute pointing covers the whole screen
 static constexpr int16_t MICKEYS_PER_8_PIXELS = 8;
 
 static MouseRegs int33(uint16_t function, uint16_t cx = 0, uint16_t dx = 0) {
@@ -72,12 +74,19 @@ void mouse_set_ratio(int16_t h, int16_t v) {
 int16_t mouse_init() {
   mouse.mouse_present = 0;
   if (!mouse_reset()) return 0;
-  mouse_set_range(0, 0, RANGE_X_MAX, RANGE_Y_MAX);
+  mouse_set_range(0, 0, RANGE_X_MAX, settings.extras ? SCREEN_Y_MAX : RANGE_Y_MAX);
   mouse_hide_driver();
   mouse_set_ratio(MICKEYS_PER_8_PIXELS, MICKEYS_PER_8_PIXELS);
   mouse_set_pos(MOUSE_CENTRE_X, MOUSE_CENTRE_Y);
   mouse.mouse_present = 1;
   mouse.pointer_shown = 0;
+  mouse.mouse_absolute = settings.extras;
+  if (settings.extras) {
+    mouse_driver_set_absolute(true);
+    uint16_t left = 0;
+    uint16_t right = 0;
+    mouse_status(left, right, mouse.start_x, mouse.start_y);
+  }
   return 1;
 }
 

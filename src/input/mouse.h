@@ -16,6 +16,11 @@ struct MouseState {
   int16_t pointer_x = 0;  // the sprite's top left corner: the pointer position - 7
   int16_t pointer_y = 0;
   uint16_t pointer_shown = 0;
+  // With the extras the driver reports the system pointer's pixel on the
+  // whole screen, and get_input points instead of stepping.
+  uint16_t mouse_absolute = 0;
+  int16_t start_x = 0;  // where the pointer stood when the mouse was set up
+  int16_t start_y = 0;
 };
 extern MouseState mouse;
 extern const uint8_t pointer_sprite[4 + 16 * 2];

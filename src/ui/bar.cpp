@@ -9,6 +9,7 @@
 #include "gfx/display.h"
 #include "gfx/draw.h"
 #include "gfx/text.h"
+#include "input/mouse.h"
 #include "platform/settings.h"
 #include "platform/timer.h"
 #include "ui/popup.h"
@@ -68,10 +69,27 @@ static void show_second_row(const char* text, const char* after, int16_t after_x
 
 void bar_show_second_row(const char* text) { show_second_row(text, nullptr, 0); }
 
+// The letter of the command whose title is under the pointer, or 0.
+static InputCode letter_under_pointer(const char* row_letters) {
+  if (events.pointer_y < BAR_ROW2_Y || events.pointer_y > BAR_BOTTOM || events.pointer_x < 0)
+    return 0;
+  const int column = events.pointer_x / CELL_PX;
+  if (column >= BAR_CELLS) return 0;
+  return static_cast<uint8_t>(row_letters[column]);
+}
+
 InputCode menu_read_command(int16_t count, const char* const* items, const char* hotkeys,
-                            const PopupSideKeys* side_keys) {
+                            const PopupSideKeys* side_keys, const MenuExtras* extras) {
   InputCode code = get_input();
   if (is_motion(code)) return code;
+  if (extras != nullptr) {
+    if (events.mouse_press && mouse.mouse_absolute) {
+      const InputCode letter = code == KEY_ENTER ? letter_under_pointer(extras->row_letters) : 0;
+      if (letter != 0) return letter;
+      if (extras->on_press != nullptr && extras->on_press(code)) return 0;
+    }
+    code = command_letter(code);
+  }
   if (code == KEY_ENTER) code = choose_from_popup(count, items, hotkeys, side_keys);
   return upper_case(code);
 }

@@ -28,8 +28,18 @@ void bar_show_second_row(const char* text);
 // item's hotkey (0 when cancelled); letters are upper-cased, and a motion code
 // comes back as it is, for the caller to move the editing cursor by. Side
 // keys act while the popup is open (see popup_menu).
+// What the extras add to a menu's poll: a left click on a command's title in
+// the bar's second row gives its letter (row_letters, one a column); any
+// other click is offered to on_press first, which returns true when it took
+// it (the pen over the grid) and the poll gives 0; Ctrl+Z and Ctrl+Y give U
+// and Y.
+struct MenuExtras {
+  const char* row_letters;
+  bool (*on_press)(InputCode code);
+};
 InputCode menu_read_command(int16_t count, const char* const* items, const char* hotkeys,
-                            const PopupSideKeys* side_keys = nullptr);
+                            const PopupSideKeys* side_keys = nullptr,
+                            const MenuExtras* extras = nullptr);
 
 int16_t ask_yes_no(const char* question);   // 1 yes, 0 no
 InputCode show_error(const char* message);  // waits for Enter or Esc and returns it

@@ -24,7 +24,8 @@ int16_t input_line(int16_t x, int16_t y, int16_t max_len, char* buffer) {
   draw_text_cursor(cx, y);
   for (;;) {
     InputCode code = get_input();
-    if (code == 0 || (code & MOTION_MARKERS)) continue;
+    // Ctrl+Z and Ctrl+Y come only with the extras, for undo and redo: no text.
+    if (code == 0 || (code & MOTION_MARKERS) || code == KEY_CTRL_Z || code == KEY_CTRL_Y) continue;
     if (code == KEY_BACKSPACE) {
       if (n == 0) continue;
       --n;

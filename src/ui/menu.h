@@ -26,6 +26,9 @@ inline constexpr int MENU_ROW_BYTES = 96;
 struct MenuTexts {
   int16_t count = 0;
   char row[MENU_ROW_BYTES] = {};
+  // The letter of the command whose title stands in each column of the row
+  // (0 between titles and under the tail), so that a click there runs it.
+  char row_letters[MENU_ROW_BYTES] = {};
   const char* items[MENU_MAX_COMMANDS] = {};
   char hotkeys[MENU_MAX_COMMANDS + 1] = {};
 };
@@ -45,7 +48,10 @@ constexpr MenuTexts menu_texts(const MenuCommand (&commands)[N], bool with_extra
         t.row[n++] = ' ';
         t.row[n++] = ' ';
       }
-      for (const char* p = command.title; *p != '\0'; ++p) t.row[n++] = *p == ' ' ? '_' : *p;
+      for (const char* p = command.title; *p != '\0'; ++p) {
+        t.row_letters[n] = command.letter;
+        t.row[n++] = *p == ' ' ? '_' : *p;
+      }
     }
     t.items[t.count] = command.title;
     t.hotkeys[t.count] = command.letter;

@@ -11,6 +11,7 @@
 #include "gfx/image.h"
 #include "gfx/text.h"
 #include "input/events.h"
+#include "input/mouse.h"
 #include "platform/dos_file.h"
 
 uint8_t* save_under = nullptr;
@@ -107,6 +108,16 @@ static void open_over_screen(const PopupGeometry& g, const char* const* items, i
   toggle_bar(g, static_cast<int16_t>(sel - top));
 }
 
+// With absolute pointing: the visible row under the pointer, if any.
+static bool row_under_pointer(const PopupGeometry& g, int16_t& row) {
+  if (!mouse.mouse_absolute) return false;
+  const int16_t x = events.pointer_x;
+  const int16_t y = events.pointer_y;
+  if (x < g.x0 || x > g.x1 || y < g.ty || y > g.ty_end) return false;
+  row = static_cast<int16_t>((y - g.ty) / ROW_PX);
+  return row < g.vis;
+}
+
 static bool is_side_key(const PopupSideKeys* side_keys, InputCode key) {
   if (side_keys == nullptr) return false;
   for (const char* k = side_keys->keys; *k != '\0'; ++k) {
@@ -140,6 +151,16 @@ int16_t popup_menu(int16_t count, const char* const* items, int16_t visible_rows
   int16_t result = -1;
   for (;;) {
     InputCode code = get_input();
+    int16_t row = 0;
+    // The highlight follows the pointer over the items.
+    if (code == MOTION_POINTER && mouse.mouse_absolute) {
+      if (row_under_pointer(g, row) && top + row != sel) {
+        toggle_bar(g, static_cast<int16_t>(sel - top));
+        sel = static_cast<int16_t>(top + row);
+        toggle_bar(g, row);
+      }
+      continue;
+    }
     // Either marker bit makes a motion code here, so no byte with bit 7 set is a hotkey.
     if (code & MOTION_MARKERS) {
       if ((code & DY_FIELD) == 0) continue;  // a purely sideways movement
@@ -155,7 +176,9 @@ int16_t popup_menu(int16_t count, const char* const* items, int16_t visible_rows
       scroll_to(g, items, sel, top);
       toggle_bar(g, static_cast<int16_t>(sel - top));
     } else if (code == KEY_ENTER) {
-      result = sel;
+      // A click on an item chooses it, wherever the highlight is.
+      result =
+          events.mouse_press && row_under_pointer(g, row) ? static_cast<int16_t>(top + row) : sel;
       break;
     } else if (code == KEY_ESC) {
       result = -1;

@@ -27,11 +27,13 @@ const char EXTRAS_EDIT_ROW[] =
     "Copy  Move  H_mirror  V_mirror  Fill  Delete  Invert  Rotate  U/Y:undo/redo";
 const char DEFAULT_SAMPLE[] = "The quick brown fox jumps over the lazy dog";
 
-// The info line: cells from x 24 at y 352.
-std::string info_line(const Shot& shot) { return session::text_at(shot, 24, 352, 70); }
+// The info line up to the undo count: cells from x 24 at y 352.
+std::string info_line(const Shot& shot) { return session::text_at(shot, 24, 352, 64); }
+// The undo count: "undo N" from column 65.
+std::string undo_field(const Shot& shot) { return session::text_at(shot, 24 + 8 * 65, 352, 9); }
 
 // What the info line says: the character field, the dot field from column 11,
-// the name from column 20 and "changed" at column 62.
+// the name from column 20 and "changed" at column 56.
 std::string info(const std::string& character, const std::string& dot, const std::string& name,
                  bool changed) {
   std::string line = character;
@@ -40,24 +42,16 @@ std::string info(const std::string& character, const std::string& dot, const std
   line.resize(20, ' ');
   line += name;
   if (changed) {
-    line.resize(62, ' ');
+    line.resize(56, ' ');
     line += "changed";
   }
   return line;
 }
 
-// A mouse motion of (dx, dy) dots, in steps that the mouse driver's range
-// around its centre point (296, 96) takes whole.
-std::string move_dots(int dx, int dy) {
-  std::string lines;
-  while (dx != 0 || dy != 0) {
-    const int sx = std::clamp(dx, -30, 30);
-    const int sy = std::clamp(dy, -12, 30);
-    lines += "move " + std::to_string(8 * sx) + " " + std::to_string(8 * sy) + "\n";
-    dx -= sx;
-    dy -= sy;
-  }
-  return lines;
+// The pointer on the centre of grid dot (x, y): with the extras the cursor
+// follows it there.
+std::string point_dot(int x, int y) {
+  return "point " + std::to_string(22 + 4 * x) + " " + std::to_string(152 + 4 * y) + "\n";
 }
 
 // A session whose PIXOR.CFG turns the extras on.
@@ -211,7 +205,7 @@ TEST(extras, undo_and_redo_follow_a_model_of_the_history) {
     m.canvas = Canvas::of_font(session::pattern_font(static_cast<uint8_t>(seed)));
     std::string script;
     auto go = [&](int tx, int ty) {
-      script += move_dots(tx - m.x, ty - m.y);
+      script += point_dot(tx, ty);
       m.x = tx;
       m.y = ty;
     };
@@ -232,18 +226,19 @@ TEST(extras, undo_and_redo_follow_a_model_of_the_history) {
           script += "key Esc\n";
           break;
         }
-        case 1: {  // a drag: the press's dot and one at every dot moved to
+        case 1: {  // a pen drag: what the press's dot turns to, at every dot moved to
           script += "key D\n";
           go(pick(4, 123), pick(4, 43));
           script += "down left\nidle 2\n";
-          m.canvas.dot[m.y][m.x] = 1;
+          const uint8_t value = !m.canvas.dot[m.y][m.x];
+          m.canvas.dot[m.y][m.x] = value;
           for (int k = 0; k < 4; ++k) {
             const int dx = pick(-1, 1);
             const int dy = dx == 0 ? 1 : 0;
-            script += move_dots(dx, dy) + "idle 1\n";
             m.x += dx;
             m.y += dy;
-            m.canvas.dot[m.y][m.x] = 1;
+            script += point_dot(m.x, m.y) + "idle 1\n";
+            m.canvas.dot[m.y][m.x] = value;
           }
           script += "up left\nidle 1\nkey Esc\n";
           m.step(before);
@@ -338,9 +333,11 @@ TEST(extras, undo_brings_back_what_load_and_initialize_replaced_and_the_name) {
   const Shot loaded_shot = s.picture("loaded");
   EXPECT_TRUE(session::shows(loaded_shot, loaded));
   EXPECT_EQ(info_line(loaded_shot), info("Char 20", "Dot 0,0", "OTHER.FNT", false));
+  EXPECT_EQ(undo_field(loaded_shot), "undo 1");
   const Shot undone = s.picture("undone");
   EXPECT_TRUE(session::shows(undone, builtin));
   EXPECT_EQ(info_line(undone), info("Char 20", "Dot 0,0", "no name", false));
+  EXPECT_EQ(undo_field(undone), "undo 0");
   EXPECT_TRUE(session::shows(s.picture("redone"), loaded));
   EXPECT_EQ(session::bar_row(s.picture("load_question"), 0), "Font changed. Load OK?");
   EXPECT_EQ(session::bar_row(s.picture("initialize_question"), 0),
@@ -350,6 +347,7 @@ TEST(extras, undo_brings_back_what_load_and_initialize_replaced_and_the_name) {
   const Shot back = s.picture("back");
   EXPECT_TRUE(session::shows(back, loaded));
   EXPECT_EQ(info_line(back), info("Char 21 !", "Dot 0,0", "OTHER.FNT", true));
+  EXPECT_EQ(undo_field(back), "undo 2") << "the load, the dot; the initialize undone";
   // Save offered the name the undo gave back; the saved font has no changes.
   EXPECT_EQ(session::bar_row(s.picture("quit_question"), 0), "Quit OK?");
   EXPECT_EQ(s.read("other.fnt"), loaded.font()) << "saved over the file it came from";
@@ -453,7 +451,7 @@ TEST(extras, info_and_sample_lines_follow_the_cursor_every_dot_and_the_text) {
   ExtrasSession s;
   s.put("blank.fnt", Bytes(752, 0));
   // (35, 29): column 3, row 5 of 'T' (0x54, cell 4 of row 3).
-  const std::string script = s.shot("start") + "key D\n" + move_dots(35, 29) + "key Z\n" +
+  const std::string script = s.shot("start") + "key D\n" + point_dot(35, 29) + "key Z\n" +
                              "key Right\nkey Z\n" + s.shot("dots") +
                              "key Left\nkey Right\nkey X\n" + s.shot("one_dot") +
                              "key Left\nkey X\n" + s.shot("cleared") + "key Z\nkey Esc\nkey T\n" +
@@ -523,10 +521,10 @@ TEST(extras, invert_and_rotate_a_block_and_rotate_refuses_one_not_square) {
   // From (8, 8): Rotate of (8, 8)-(11, 11); Rotate of the 4 x 2 block
   // (11, 10)-(14, 11), refused; Invert of (14, 10)-(15, 12), ended with E;
   // Rotate cancelled with Esc.
-  const std::string script = move_dots(8, 8) + "key E\n" + s.shot("edit") + "key R\n" +
-                             move_dots(3, 3) + "key Enter\nkey r\n" + move_dots(3, -1) +
+  const std::string script = point_dot(8, 8) + "key E\n" + s.shot("edit") + "key R\n" +
+                             point_dot(11, 11) + "key Enter\nkey r\n" + point_dot(14, 10) +
                              "key Enter\n" + s.shot("refused") + "key Enter\nkey I\n" +
-                             move_dots(1, 2) + "key E\nkey R\nkey Esc\nkey Esc\n" +
+                             point_dot(15, 12) + "key E\nkey R\nkey Esc\nkey Esc\n" +
                              session::save_as("out.fnt") + session::QUIT;
   const Outcome r = s.run(script, session::with_args({"f.fnt"}));
   ASSERT_EQ(r.status, 0) << r.err;
@@ -545,15 +543,41 @@ TEST(extras, invert_and_rotate_a_block_and_rotate_refuses_one_not_square) {
 
 TEST(extras, the_key_help_closes_on_any_key_and_gives_the_screen_back_exactly) {
   ExtrasSession s;
-  const std::string script = s.shot("before") + "key ?\n" + s.shot("help") + "move 80 0\n" +
+  const std::string script = s.shot("before") + "key ?\n" + s.shot("help") + "point 300 300\n" +
                              s.shot("moved") + "key x\n" + s.shot("after") + session::QUIT;
   const Outcome r = s.run(script);
   ASSERT_EQ(r.status, 0) << r.err;
   const Shot help = s.picture("help");
-  EXPECT_EQ(session::text_at(help, 112, 166, 40), "Extra keys (EXTRAS in PIXOR.CFG)");
+  EXPECT_EQ(session::text_at(help, 112, 76, 40), "Main menu");
+  EXPECT_EQ(session::text_at(help, 112, 100, 48), "F  File     D  Dot     E  Edit     O  Option");
   EXPECT_TRUE(session::same_pixels(help, s.picture("moved"), 0, 0, 639, 479))
       << "mouse motion leaves the help open";
   EXPECT_TRUE(session::same_pixels(s.picture("before"), s.picture("after"), 0, 0, 639, 479));
+}
+
+// ? lists the keys of the place it is typed in, the design's and the extras'.
+TEST(extras, the_key_help_of_each_menu_and_of_dot_mode_names_its_own_keys) {
+  struct Case {
+    const char* keys;  // from the main menu to the place
+    const char* title;
+    const char* first_keys;
+  };
+  const Case cases[] = {
+      {"key F\n", "File menu", "L  Load     S  Save     M  Ms-dos"},
+      {"key E\n", "Edit menu", "C  Copy     M  Move     H  H mirror  V  V mirror"},
+      {"key O\n", "Option menu", "M  Mouse speed: Up faster, Down slower,"},
+      {"key D\n", "Dot mode", "Z, Enter  set the dot    X, Shift+Enter  clear it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    ExtrasSession s;
+    const Outcome r = s.run(std::string(c.keys) + "key ?\n" + s.shot("help") +
+                            "key Esc\nkey Esc\n" + session::QUIT);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Shot help = s.picture("help");
+    EXPECT_EQ(session::text_at(help, 112, 76, 40), c.title);
+    EXPECT_EQ(session::text_at(help, 112, 100, 52), c.first_keys);
+  }
 }
 
 // With no PIXOR.CFG in the current directory the user's own file is read:
