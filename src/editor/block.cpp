@@ -148,18 +148,51 @@ static void select_whole_glyphs() {
   cursor_move_to(block.block_rect.x0, block.block_rect.y0);
 }
 
-// 1 when ended with Enter or E (or G with the extras), 0 on Esc.
+// With absolute pointing, a left press on a dot of the grid.
+static bool pressed_on_grid(InputCode code, int16_t& x, int16_t& y) {
+  return code == KEY_ENTER && events.mouse_press && mouse.mouse_absolute &&
+         grid_dot_at(events.pointer_x, events.pointer_y, x, y);
+}
+
+// 1 when ended with Enter or E (or G with the extras), 0 on Esc. With
+// absolute pointing a press on the grid sets the first corner there; the
+// release after a drag ends the selection, and after a click without one,
+// the next press does, at its dot.
 static int16_t select_block() {
   bar_show_second_row(settings.extras ? select_extras_help : select_help);
   block_begin();
   toggle_selection_frame();
+  bool anchored = false;  // a press set the first corner
+  bool held = false;      // and its button is still down
   for (;;) {
     const InputCode code = get_input();
+    if (held && !events.left_down) {
+      held = false;
+      if (grid.cursor_x != block.block_anchor_x || grid.cursor_y != block.block_anchor_y) {
+        toggle_selection_frame();
+        return 1;
+      }
+    }
     if (is_motion(code)) {
       toggle_selection_frame();
       cursor_move_by_motion(code);
       block_update();
       toggle_selection_frame();
+      continue;
+    }
+    int16_t x = 0;
+    int16_t y = 0;
+    if (pressed_on_grid(code, x, y)) {
+      toggle_selection_frame();
+      cursor_move_to(x, y);
+      if (anchored) {
+        block_update();
+        return 1;
+      }
+      block_begin();
+      toggle_selection_frame();
+      anchored = true;
+      held = true;
       continue;
     }
     switch (upper_case(code)) {
@@ -323,13 +356,15 @@ static void block_transfer(TransferMode mode) {
   draw_place_frame(0, 0);
   for (bool done = false; !done;) {
     if (placing) code = get_input();
-    if (is_motion(code)) {
+    // A click puts the block where the pointer is, even before its motion came.
+    const bool clicked = code == KEY_ENTER && events.mouse_press && mouse.mouse_absolute;
+    if (is_motion(code) || clicked) {
       toggle_place_frame();
-      cursor_move_by_motion(code);
+      cursor_move_by_motion(clicked ? MOTION_POINTER : code);
       block.place_offset_x = static_cast<int16_t>(grid.cursor_x - start_x);
       block.place_offset_y = static_cast<int16_t>(grid.cursor_y - start_y);
       toggle_place_frame();
-      continue;
+      if (!clicked) continue;
     }
     switch (upper_case(code)) {
       case KEY_ENTER:
