@@ -48,6 +48,9 @@ struct MouseDriver {
   // Absolute mode: function 0003h reports the pointer's place on the screen,
   // which only the host moves.
   bool absolute = false;
+  // Absolute mode: buttons that went down since the last function 0003h,
+  // reported down once even when they came up again before it.
+  uint16_t pressed = 0;
   int16_t pointer_x = (DEFAULT_X_MAX + 1) / 2;
   int16_t pointer_y = (DEFAULT_Y_MAX + 1) / 2;
 };
@@ -113,7 +116,8 @@ void mouse_driver_int33(MouseRegs& regs) {
     case FN_STATUS:
       host_input_read();
       if (driver.absolute) follow_pointer();
-      regs.bx = driver.buttons;
+      regs.bx = driver.absolute ? (driver.buttons | driver.pressed) : driver.buttons;
+      driver.pressed = 0;
       regs.cx = static_cast<uint16_t>(driver.x.position);
       regs.dx = static_cast<uint16_t>(driver.y.position);
       break;
@@ -154,6 +158,8 @@ void mouse_driver_button(int button, bool down) {
   if (button < 0 || button >= BUTTON_COUNT) return;
   const uint16_t bit = static_cast<uint16_t>(1u << button);
   driver.buttons = down ? (driver.buttons | bit) : (driver.buttons & ~bit);
+  // A click quicker than the program's polls still reaches it as a press.
+  if (down && driver.absolute) driver.pressed |= bit;
 }
 
 void mouse_driver_reset() { driver = MouseDriver{}; }

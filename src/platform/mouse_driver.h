@@ -16,7 +16,9 @@ void mouse_driver_int33(MouseRegs& regs);
 // as the host last gave it (kept in the range of 0007h and 0008h), instead of
 // the position that motion moves; motion and function 0004h change nothing,
 // and the window host stops capturing the mouse and hides the system pointer
-// over the picture. Hosts read the mode with mouse_driver_absolute.
+// over the picture. A button that went down and up again between two calls
+// of 0003h is reported down at the first of them, so no click is lost.
+// Hosts read the mode with mouse_driver_absolute.
 void mouse_driver_set_absolute(bool on);
 bool mouse_driver_absolute();
 

@@ -188,9 +188,9 @@ class DesktopSession : public testing::Test {
     fs::remove_all(root_, ignored);
   }
 
-  // Starts pixor with the SDL host in the empty working directory and waits
-  // for its window.
-  void start_pixor() {
+  // Starts pixor with the SDL host in the empty working directory (with
+  // option, when given) and waits for its window.
+  void start_pixor(const char* option = nullptr) {
     const fs::path log = root_ / "pixor.log";
     pixor_ = fork();
     if (pixor_ == 0) {
@@ -211,7 +211,7 @@ class DesktopSession : public testing::Test {
       unsetenv("PIXOR_TRACE");
       // No PIXOR.CFG of the user's own.
       setenv("XDG_CONFIG_HOME", (work_ / "no-config").c_str(), 1);
-      execl(PIXOR_BINARY, "pixor", static_cast<char*>(nullptr));
+      execl(PIXOR_BINARY, "pixor", option, static_cast<char*>(nullptr));
       _exit(127);
     }
     ASSERT_GT(pixor_, 0);
@@ -261,6 +261,14 @@ class DesktopSession : public testing::Test {
   // Keys to the focused window, paced so that a program that lags behind
   // finds them all in the BIOS buffer: no burst here is longer than it.
   void keys(const std::string& names) const { xdo("key --delay 40 " + names); }
+
+  // The system pointer on the centre of grid dot (x, y), and on pixel (x, y)
+  // of the picture.
+  void point_dot(int x, int y) const { point(22 + 4 * x, 152 + 4 * y); }
+  void point(int x, int y) const {
+    xdo("mousemove " + std::to_string(left_ + scale_ * x + scale_ / 2) + " " +
+        std::to_string(top_ + scale_ * y + scale_ / 2));
+  }
 
   void move_dots(int dx, int dy) const {
     const int px = MICKEYS_PER_DOT * scale_;
@@ -432,6 +440,58 @@ TEST_F(DesktopSession, dots_by_keys_and_drag_and_a_copy_are_saved_then_quit_ends
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(work_)) names.push_back(entry.path().filename());
   EXPECT_EQ(names, std::vector<std::string>{"SESSION.FNT"});
+}
+
+// With --extras the window captures nothing: the first click on a dot
+// draws it, a fast drag draws the whole line, the right button erases,
+// Ctrl+Z takes back the drag, and a click on "Edit" opens the Edit menu.
+TEST_F(DesktopSession, with_the_extras_the_mouse_is_a_pen_without_a_capture_click) {
+  Canvas want = Canvas::of_font(session::default_font());
+  ASSERT_NO_FATAL_FAILURE(start_pixor("--extras"));
+  ASSERT_TRUE(step("the editor", [&](const Shot&) {
+    const testing::AssertionResult located = locate_picture();
+    if (!located) return located;
+    return session::shows(grab(), want);
+  }));
+  xdo("windowfocus --sync " + window_);
+  ASSERT_FALSE(xdo("getwindowname " + window_).ends_with("capture the mouse"));
+
+  point_dot(40, 9);
+  xdo("click 1");
+  want.dot[9][40] = !want.dot[9][40];
+  ASSERT_TRUE(step("the clicked dot", [&](const Shot& s) { return session::shows(s, want); }));
+
+  // A row of the built-in font blank from dot 0 to 40, below the clicked dot.
+  const Canvas one_dot = want;
+  int row = 10;
+  while (row < 48 && std::any_of(want.dot[row].begin(), want.dot[row].begin() + 41,
+                                 [](uint8_t d) { return d != 0; }))
+    ++row;
+  ASSERT_LT(row, 48);
+  point_dot(0, row);
+  xdo("mousedown 1");
+  point_dot(40, row);
+  xdo("mouseup 1");
+  for (int x = 0; x <= 40; ++x) want.dot[row][x] = 1;
+  ASSERT_TRUE(step("the dragged line", [&](const Shot& s) { return session::shows(s, want); }));
+
+  point_dot(20, row);
+  xdo("click 3");
+  want.dot[row][20] = 0;
+  ASSERT_TRUE(step("the erased dot", [&](const Shot& s) { return session::shows(s, want); }));
+  keys("ctrl+z ctrl+z");
+  ASSERT_TRUE(step("the drag undone", [&](const Shot& s) { return session::shows(s, one_dot); }));
+
+  point(92, 14);  // "Edit" in "File  Dot  Edit  Option"
+  xdo("click 1");
+  ASSERT_TRUE(step("the Edit menu", [&](const Shot& s) {
+    return bar_is(s, "Edit", "Copy  Move  H_mirror  V_mirror  Fill  Delete", false);
+  }));
+  keys("Escape f q");
+  ASSERT_TRUE(step("the quit question",
+                   [&](const Shot& s) { return bar_is(s, "Font changed. Quit OK?", "No  Yes"); }));
+  keys("y");
+  EXPECT_EQ(wait_for_exit(), 0) << log_text();
 }
 
 }  // namespace

@@ -177,4 +177,24 @@ TEST(mouse_driver_absolute, status_reports_the_pointer_the_host_gave_and_ignores
   EXPECT_FALSE(mouse_driver_absolute());
 }
 
+// A click quicker than the polls: in absolute mode the press still shows at
+// the next status, and the release at the one after; relative mode reports
+// the buttons as they are.
+TEST(mouse_driver_absolute, a_click_between_two_status_calls_is_reported_down_once) {
+  const ProgramSetUp fixture;
+  for (const bool absolute : {false, true}) {
+    SCOPED_TRACE(absolute ? "absolute" : "relative");
+    mouse_driver_set_absolute(absolute);
+    mouse_driver_button(1, true);
+    mouse_driver_button(1, false);
+    EXPECT_EQ(int33(0x0003).bx, absolute ? 2 : 0);
+    EXPECT_EQ(int33(0x0003).bx, 0);
+    mouse_driver_button(0, true);
+    EXPECT_EQ(int33(0x0003).bx, 1);
+    EXPECT_EQ(int33(0x0003).bx, 1) << "held";
+    mouse_driver_button(0, false);
+    EXPECT_EQ(int33(0x0003).bx, 0);
+  }
+}
+
 }  // namespace
