@@ -21,4 +21,5 @@ fi
 pixor_install_packages "${PIXOR_PACKAGES[@]}"
 pixor_build_release >&2
 cd "$OLDPWD"
+pixor_extras_hint "$@"
 exec "$here/build/release/pixor" "$@"

@@ -54,6 +54,29 @@ pixor_configure() {
   fi
 }
 
+# pixor_extras_hint [PIXOR ARGUMENTS...]: when pixor would start as designed
+# (no --extras, --help or --version before "--", and no EXTRAS in the
+# PIXOR.CFG it reads: the current folder's, else the user's), one line on
+# stderr saying how to start it with the extras.
+pixor_extras_hint() {
+  local arg config xdg="${XDG_CONFIG_HOME:-}"
+  for arg in "$@"; do
+    [ "$arg" = "--" ] && break
+    case "$arg" in --extras | --help | --version) return 0 ;; esac
+  done
+  if [ -f PIXOR.CFG ]; then
+    config=PIXOR.CFG
+  elif [ "${xdg:0:1}" = "/" ]; then
+    config="$xdg/pixor/PIXOR.CFG"
+  else
+    config="${HOME:-}/.config/pixor/PIXOR.CFG"
+  fi
+  if [ -f "$config" ] && sed 's/;.*//' "$config" | grep -qiE '^[[:space:]]*extras([[:space:]]|$)'; then
+    return 0
+  fi
+  echo "Pixor as designed; ./run.sh --extras adds undo, the mouse as a pen and a big view of the glyph." >&2
+}
+
 # pixor_build_release: the two programs as ./run.sh runs them, in build/release.
 pixor_build_release() {
   pixor_configure build/release -DCMAKE_BUILD_TYPE=Release -DPIXOR_BENCH=OFF
