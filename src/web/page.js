@@ -273,7 +273,7 @@
     e.preventDefault();
     canvas.focus();
     startAudio();
-    if (!running) return;
+    if (!running || pointsAbsolutely()) return;
     if (!captured()) {
       swallowedButton = e.button;
       const request = canvas.requestPointerLock();
@@ -317,6 +317,59 @@
   });
 
   canvas.addEventListener("contextmenu", e => e.preventDefault());
+
+  // With the extras the program points absolutely (web_host.cpp tells the
+  // page through pixorPointing): the mouse is not locked, and a press on the
+  // screen points at its pixel and presses there; a finger does as the left
+  // button: a tap is a click, a drag paints, and the page neither scrolls nor
+  // zooms under it.
+  let absolutePointing = false;
+  function pointsAbsolutely() { return running && absolutePointing; }
+
+  function setUpAbsolutePointing() {
+    const pressed = new Map();  // pointerId -> the driver's button it holds
+
+    function pointAt(e) {
+      const box = canvas.getBoundingClientRect();
+      const x = Math.floor((e.clientX - box.left) * canvas.width / box.width);
+      const y = Math.floor((e.clientY - box.top) * canvas.height / box.height);
+      _web_point(Math.min(Math.max(x, 0), canvas.width - 1), Math.min(Math.max(y, 0), canvas.height - 1));
+      wake();
+    }
+
+    function release(e) {
+      if (!pressed.has(e.pointerId)) return;
+      pointAt(e);
+      setButton(pressed.get(e.pointerId), false);
+      pressed.delete(e.pointerId);
+    }
+
+    canvas.addEventListener("pointerdown", e => {
+      if (!pointsAbsolutely()) return;
+      e.preventDefault();
+      canvas.focus();
+      startAudio();
+      const b = e.pointerType === "mouse" ? driverButton(e.button) : 0;
+      if (b < 0 || pressed.size > 0) return;  // one button or finger at a time
+      canvas.setPointerCapture(e.pointerId);
+      pressed.set(e.pointerId, b);
+      pointAt(e);
+      setButton(b, true);
+    });
+    canvas.addEventListener("pointermove", e => {
+      if (!pointsAbsolutely()) return;
+      if (e.pointerType === "mouse" || pressed.has(e.pointerId)) pointAt(e);
+    });
+    canvas.addEventListener("pointerup", release);
+    canvas.addEventListener("pointercancel", release);
+    for (const type of ["touchstart", "touchmove"]) {
+      canvas.addEventListener(type, e => { if (pointsAbsolutely()) e.preventDefault(); }, {passive: false});
+    }
+    Module["pixorPointing"] = on => {
+      absolutePointing = on !== 0;
+      if (absolutePointing) hint.textContent = "Click or touch the screen to point and draw; keys go to Pixor.";
+    };
+  }
 
   canvas.addEventListener("blur", () => {
     heldModifiers.clear();
@@ -653,6 +706,7 @@
   // After one visit the page starts with no server: a service worker keeps its files.
   if ("serviceWorker" in navigator) navigator.serviceWorker.register("sw.js").catch(() => {});
 
+  setUpAbsolutePointing();
   driveReady.then(showFiles);
   showKeys();
   canvas.focus();

@@ -42,6 +42,7 @@ struct WebHost {
   int empty_polls = 0;
   bool input_came = false;  // an event arrived since the last poll
   char menu[65] = "";       // the bar's title the page was last told of
+  bool absolute = false;    // the mouse driver's absolute mode the page was last told of
 };
 WebHost web;
 uint32_t frame_rgba[MAX_WIDTH_PX * MAX_HEIGHT_PX];
@@ -58,6 +59,7 @@ EM_JS(void, page_ended, (int status), { Module["pixorEnded"](status); });
 // The bar's title as bytes of the program's character set.
 EM_JS(void, page_menu, (const char* title),
       { Module["pixorMenu"](HEAPU8.subarray(title, HEAPU8.indexOf(0, title))); });
+EM_JS(void, page_pointing, (int absolute), { Module["pixorPointing"](absolute); });
 EM_JS(void, page_document, (const char* name, int changed),
       { Module["pixorDocument"](UTF8ToString(name), changed); });
 
@@ -89,6 +91,11 @@ void present() {
   if (std::strcmp(web.menu, bar_title()) != 0) {
     std::strncpy(web.menu, bar_title(), sizeof web.menu - 1);
     page_menu(web.menu);
+  }
+  // The page points without locking the mouse while the driver is absolute.
+  if (mouse_driver_absolute() != web.absolute) {
+    web.absolute = mouse_driver_absolute();
+    page_pointing(web.absolute ? 1 : 0);
   }
 }
 
@@ -186,6 +193,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE void web_key_up(int id, int shift_bits) {
 
 extern "C" EMSCRIPTEN_KEEPALIVE void web_motion(int mickeys_x, int mickeys_y) {
   mouse_driver_motion(mickeys_x, mickeys_y);
+  web.input_came = true;
+}
+
+// With the extras the program points absolutely: the page gives the pixel
+// under the mouse or the finger, as the window does.
+extern "C" EMSCRIPTEN_KEEPALIVE void web_point(int x, int y) {
+  mouse_driver_point(static_cast<int16_t>(std::clamp(x, 0, MAX_WIDTH_PX)),
+                     static_cast<int16_t>(std::clamp(y, 0, MAX_HEIGHT_PX)));
   web.input_came = true;
 }
 

@@ -1,7 +1,8 @@
 // The web page as an app in headless Chromium: which keys stay the browser's,
 // the keys panel following the menu, held keys stepping evenly, the audio
 // suspended after a tone, the screen's whole scale, the Extras switch and
-// ?extras=, saves outside the drive failing, two tabs sharing the drive,
+// ?extras=, pointing and drawing with the mouse and a finger, saves outside
+// the drive failing, two tabs sharing the drive,
 // durable storage asked for, and the page starting offline after one visit.
 // Usage: node app_test.js PAGE_DIR PIXOR_BINARY; exit status 77 when Chromium,
 // puppeteer-core or the built page is missing.
@@ -307,6 +308,44 @@ async function offline(chromium, work) {
   await page.close();
 }
 
+// With the extras a click on the screen points and draws with no pointer
+// lock, and a finger draws as the mouse: a tap sets a dot and a drag paints a
+// line, with the page not scrolled under it. The dots are in the blank cell
+// of the space, top left; a set dot shows colour 14.
+async function pointing(server, chromium) {
+  const page = await open(chromium, server.url + "?extras=1", {width: 480, height: 400, hasTouch: true});
+  await page.waitForFunction(() => document.getElementById("hint").textContent.startsWith("Click or touch"),
+                             {timeout: 15000});
+  const box = await page.$eval("#screen", c => c.getBoundingClientRect().toJSON());
+  const scale = box.width / 640;
+  const at = (x, y) => [box.x + (22 + 4 * x + 0.5) * scale, box.y + (152 + 4 * y + 0.5) * scale];
+  async function shows(dots, what) {
+    try {
+      await page.waitForFunction(want => {
+        const screen = document.getElementById("screen").getContext("2d");
+        return want.every(([x, y]) => {
+          const d = screen.getImageData(21 + 4 * x, 151 + 4 * y, 1, 1).data;
+          return d[0] === 255 && d[1] === 255 && d[2] === 85;
+        });
+      }, {timeout: 5000, polling: 50}, dots);
+    } catch (e) {
+      throw new Error(what + " did not show");
+    }
+  }
+  await page.mouse.click(...at(1, 1));
+  await shows([[1, 1]], "the clicked dot");
+  assert.strictEqual(await page.evaluate(() => document.pointerLockElement), null, "no pointer lock");
+  await page.touchscreen.tap(...at(3, 2));
+  await shows([[3, 2]], "the tapped dot");
+  await page.touchscreen.touchStart(...at(5, 7));
+  await page.touchscreen.touchMove(...at(5, 3));
+  await page.touchscreen.touchMove(...at(5, 0));
+  await page.touchscreen.touchEnd();
+  await shows([0, 1, 2, 3, 4, 5, 6, 7].map(y => [5, y]), "the finger's line");
+  assert.strictEqual(await page.evaluate(() => window.scrollY), 0, "the page did not scroll");
+  await page.close();
+}
+
 async function main() {
   const why = browser.missing(pageDir);
   if (why !== null) {
@@ -321,6 +360,7 @@ async function main() {
     ["outside the drive", chromium => savesOutsideDrive(server, chromium, work)],
     ["scale", chromium => wholeScale(server, chromium)],
     ["extras", chromium => extrasSwitch(server, chromium, work)],
+    ["pointing", chromium => pointing(server, chromium)],
     ["two tabs", chromium => twoTabs(server, chromium)],
     ["durable storage", chromium => durableStorage(server, chromium)],
     ["offline", chromium => offline(chromium, work)],
@@ -343,8 +383,8 @@ async function main() {
     server.close();
     fs.rmSync(work, {recursive: true, force: true});
   }
-  console.log("web app: keys, panel, repeats, audio, outside the drive, scale, extras, tabs, storage, " +
-              "offline as expected");
+  console.log("web app: keys, panel, repeats, audio, outside the drive, scale, extras, pointing, tabs, " +
+              "storage, offline as expected");
 }
 
 main().catch(e => {
