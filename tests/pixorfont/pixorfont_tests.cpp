@@ -143,6 +143,14 @@ TEST_F(PixorfontTest, bad_files_and_bad_usage_have_their_own_statuses) {
   }
   EXPECT_EQ(run("--help"), 0);
   EXPECT_NE(out_.find("Usage: pixorfont"), std::string::npos);
+  EXPECT_EQ(run("show " + path("a.fnt") + " A --version"), 0);
+  EXPECT_EQ(out_, "pixorfont 0.50\n");
+  // After "--" an option's words are file names.
+  write_bytes(path("--help"), random_font(4));
+  EXPECT_EQ(run("export -- --help --version --format c"), 2);
+  EXPECT_NE(err_.find("export takes IN.fnt and OUT"), std::string::npos) << err_;
+  EXPECT_EQ(run("export --format c -- --help --version"), 0) << err_;
+  EXPECT_NE(read_text(path("--version")).find("[94][8]"), std::string::npos);
 }
 
 TEST_F(PixorfontTest, an_existing_output_is_replaced_only_with_force) {
