@@ -363,8 +363,10 @@ TEST_F(PixorfontTest, force_keeps_the_acl_and_extended_attributes_of_the_file_it
         << "this file system takes no ACL or user attribute (or acl and attr are not installed)";
   }
   const auto acl_and_attributes = [&] {
-    std::system(
-        ("(getfacl -c " + b + "; getfattr -d " + b + ") >" + path("perms.txt") + " 2>&1").c_str());
+    EXPECT_EQ(std::system(
+                  ("(getfacl -c " + b + "; getfattr -d " + b + ") >" + path("perms.txt") + " 2>&1")
+                      .c_str()),
+              0);
     return read_text(path("perms.txt"));
   };
   const std::string before = acl_and_attributes();
