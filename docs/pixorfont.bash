@@ -12,7 +12,7 @@ _pixorfont() {
     esac
   done
   local import_formats="atari c64 c raw"
-  local export_formats="psf2 bdf raw1024 png c text atari c64 ttf woff2 otb"
+  local export_formats="psf2 bdf raw1024 png c text pixor atari c64 ttf woff2 otb"
   case "$prev" in
     --format)
       case "$command" in

@@ -27,9 +27,9 @@ pixorfont e|export
 pixorfont --force ''|import export render show help
 pixorfont --format c64 im|import
 pixorfont import vga.fnt out.fnt --format ''|atari c64 c raw
-pixorfont export vga.fnt out --format ''|psf2 bdf raw1024 png c text atari c64 ttf woff2 otb
+pixorfont export vga.fnt out --format ''|psf2 bdf raw1024 png c text pixor atari c64 ttf woff2 otb
 pixorfont export vga.fnt out --format r|raw1024
-pixorfont --format ''|psf2 bdf raw1024 png c text atari c64 ttf woff2 otb
+pixorfont --format ''|psf2 bdf raw1024 png c text pixor atari c64 ttf woff2 otb
 pixorfont import x.c64 y.fnt --set ''|1 2
 pixorfont export vga.fnt out --scale ''|
 pixorfont import --l|--lsb --load-address
