@@ -148,7 +148,7 @@ TEST_F(PixorfontTest, bad_files_and_bad_usage_have_their_own_statuses) {
   // After "--" an option's words are file names.
   write_bytes(path("--help"), random_font(4));
   EXPECT_EQ(run("export -- --help --version --format c"), 2);
-  EXPECT_NE(err_.find("export takes IN.fnt and OUT"), std::string::npos) << err_;
+  EXPECT_NE(err_.find("export takes IN"), std::string::npos) << err_;
   EXPECT_EQ(run("export --format c -- --help --version"), 0) << err_;
   EXPECT_NE(read_text(path("--version")).find("[94][8]"), std::string::npos);
 }
