@@ -135,6 +135,14 @@ TEST_F(PixorfontTest, bad_files_and_bad_usage_have_their_own_statuses) {
   }
   EXPECT_EQ(run("--help"), 0);
   EXPECT_NE(out_.find("Usage: pixorfont"), std::string::npos);
+  EXPECT_EQ(run("show " + path("a.fnt") + " A --version"), 0);
+  EXPECT_EQ(out_, "pixorfont 0.50\n");
+  // After "--" an option's words are file names.
+  write_bytes(path("--help"), random_font(4));
+  EXPECT_EQ(run("export -- --help --version --format c"), 2);
+  EXPECT_NE(err_.find("export takes IN"), std::string::npos) << err_;
+  EXPECT_EQ(run("export --format c -- --help --version"), 0) << err_;
+  EXPECT_NE(read_text(path("--version")).find("[94][8]"), std::string::npos);
 }
 
 TEST_F(PixorfontTest, an_existing_output_is_replaced_only_with_force) {
@@ -332,8 +340,10 @@ TEST_F(PixorfontTest, force_keeps_the_acl_and_extended_attributes_of_the_file_it
         << "this file system takes no ACL or user attribute (or acl and attr are not installed)";
   }
   const auto acl_and_attributes = [&] {
-    std::system(
-        ("(getfacl -c " + b + "; getfattr -d " + b + ") >" + path("perms.txt") + " 2>&1").c_str());
+    EXPECT_EQ(std::system(
+                  ("(getfacl -c " + b + "; getfattr -d " + b + ") >" + path("perms.txt") + " 2>&1")
+                      .c_str()),
+              0);
     return read_text(path("perms.txt"));
   };
   const std::string before = acl_and_attributes();
