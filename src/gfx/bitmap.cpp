@@ -1,6 +1,7 @@
-// Monochrome bitmaps: drawing one anywhere in any colour and function through a
-// shifted row buffer, clipped to the clip window, and the five transforms into new
-// bitmaps. Keeps no state; draws through the shared set-up of the draw module.
+// Monochrome bitmaps: drawing one anywhere in any colour and function, its rows
+// shifted into a buffer that goes to the adapter in runs, clipped to the clip window,
+// and the five transforms into new bitmaps. Keeps no state; draws through the shared
+// set-up of the draw module.
 #include "gfx/bitmap.h"
 
 #include <algorithm>
@@ -8,7 +9,7 @@
 
 namespace {
 
-constexpr int WORK_ROW_BYTES = 256;  // a row of up to 255 bytes plus the shift's overflow
+constexpr int BATCH_BYTES = 256;  // shifted rows: one of up to 255 bytes plus its overflow
 constexpr uint8_t LEFTMOST_PIXEL = 0x80;
 
 struct Size {
@@ -77,14 +78,28 @@ void gr_put_bitmap(int16_t x, int16_t y, const uint8_t* bitmap, uint16_t colour,
   const int first_row = std::max<int>(y, clip.y0);
   const int last_row = std::min<int>(bottom, clip.y1);
   gr_draw_setup(colour, function);
-  uint8_t work[WORK_ROW_BYTES];
-  for (int row = first_row; row <= last_row; ++row) {
-    shift_row(bitmap + BITMAP_HEADER + (row - y) * n, work, static_cast<int16_t>(n),
-              static_cast<int16_t>(s));
-    const int line = row * bytes_per_line;
-    for (int column = first_column; column <= last_column; ++column) {
-      gr_write_mask(static_cast<uint16_t>(line + column), work[column - bx]);
+  // The drawn bytes of as many shifted rows as fit go to the adapter in one run.
+  const int columns = last_column - first_column + 1;
+  const int all_rows = last_row - first_row + 1;
+  const int batch_rows = columns * all_rows <= BATCH_BYTES ? all_rows : BATCH_BYTES / columns;
+  uint8_t batch[BATCH_BYTES];
+  for (int row = first_row; row <= last_row; row += batch_rows) {
+    const int rows = std::min(batch_rows, last_row - row + 1);
+    uint8_t* out = batch;
+    for (int r = 0; r < rows; ++r) {
+      // Work byte j of the shifted row is source byte j - 1's low bits and byte j's high
+      // bits; byte n is only the carry.
+      const uint8_t* source = bitmap + BITMAP_HEADER + (row + r - y) * n;
+      int j = first_column - bx;
+      unsigned carried = j > 0 ? source[j - 1] : 0;
+      for (const int last = std::min(last_column - bx, n - 1); j <= last; ++j) {
+        *out++ = static_cast<uint8_t>((carried << 8 | source[j]) >> s);
+        carried = source[j];
+      }
+      if (j == n && j <= last_column - bx) *out++ = static_cast<uint8_t>(carried << (8 - s));
     }
+    vga_read_write_rows(static_cast<uint16_t>(row * bytes_per_line + first_column), batch, columns,
+                        rows, bytes_per_line);
   }
 }
 
