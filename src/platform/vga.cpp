@@ -10,6 +10,10 @@
 
 #include "platform/host.h"
 
+#if defined(__x86_64__) && !defined(__clang__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 constexpr int GC_INDEXES = 16;  // the index register decodes four bits
@@ -348,6 +352,7 @@ void planes_to_rgb(unsigned char* dst, int first, int bytes) {
     }
   }
 }
+void convert_planes(unsigned char* dst, int first, int bytes) { planes_to_rgb(dst, first, bytes); }
 #else
 // One colour channel of the palette, byte i for colour i.
 constexpr Bytes16 palette_channel(int shift) {
@@ -362,9 +367,9 @@ constexpr Bytes16 palette_channel(int shift) {
 
 // A shuffle by a variable index is one instruction from SSSE3 on; x86-64 machines
 // without it run the clone for the base instruction set, which is correct but slower.
-// The AVX2 clone is the same code in three-operand instructions, a few per cent faster.
+// Machines with AVX2 run planes_to_rgb_avx2 instead.
 #if defined(__x86_64__)
-#define PIXOR_SHUFFLE_CLONES __attribute__((target_clones("avx2", "ssse3", "default")))
+#define PIXOR_SHUFFLE_CLONES __attribute__((target_clones("ssse3", "default")))
 #else
 #define PIXOR_SHUFFLE_CLONES
 #endif
@@ -394,6 +399,86 @@ PIXOR_SHUFFLE_CLONES void planes_to_rgb(unsigned char* dst, int first, int bytes
     store16(dst + 48, __builtin_shuffle(bg_high, r_high, high_words));
   }
 }
+
+#if defined(__x86_64__)
+// The table conversion above costs 16 loads for 16 pixels (a byte of each plane and
+// a table entry for each), so it is bound by the loads, however wide the machine's
+// vectors. This one loads 4 offsets (32 pixels) at once and spreads the plane bits
+// into colour indexes with byte shuffles and compares in 32-byte vectors: byte j of
+// the index vector takes plane p's byte of its pixel's offset, keeps the pixel's bit
+// and turns it into bit p. AVX2 shuffles and unpacks work in 16-byte halves, so the
+// low half holds pixels 0-3, 8-11, 16-19 and 24-27 and the high half the four after
+// each: the unpacks then leave every 32 bytes of output in pixel order.
+constexpr int AVX2_PIXELS = 32;
+constexpr int half_pixel(int j) { return (j % 16) / 4 * 8 + (j % 4) + (j / 16) * 4; }
+struct Avx2Tables {
+  alignas(32) uint8_t plane_byte[VGA_PLANES][AVX2_PIXELS];
+  alignas(32) uint8_t pixel_bit[AVX2_PIXELS];
+};
+constexpr Avx2Tables make_avx2_tables() {
+  Avx2Tables t{};
+  for (int j = 0; j < AVX2_PIXELS; ++j) {
+    // A shuffle in the high half indexes that half, which holds the same 4 offsets.
+    const int pixel = half_pixel(j);
+    for (int p = 0; p < VGA_PLANES; ++p) {
+      t.plane_byte[p][j] = static_cast<uint8_t>(pixel / 8 * VGA_PLANES + p);
+    }
+    t.pixel_bit[j] = static_cast<uint8_t>(0x80 >> (pixel % 8));
+  }
+  return t;
+}
+constexpr Avx2Tables AVX2_TABLES = make_avx2_tables();
+
+__attribute__((target("avx2"))) void planes_to_rgb_avx2(unsigned char* dst, int first, int bytes) {
+  const __m256i blue = _mm256_broadcastsi128_si256(std::bit_cast<__m128i>(palette_channel(0)));
+  const __m256i green = _mm256_broadcastsi128_si256(std::bit_cast<__m128i>(palette_channel(8)));
+  const __m256i red = _mm256_broadcastsi128_si256(std::bit_cast<__m128i>(palette_channel(16)));
+  const __m256i pixel_bit =
+      _mm256_load_si256(reinterpret_cast<const __m256i*>(AVX2_TABLES.pixel_bit));
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i plane_byte[VGA_PLANES];
+  __m256i plane_bit[VGA_PLANES];
+  for (int p = 0; p < VGA_PLANES; ++p) {
+    plane_byte[p] = _mm256_load_si256(reinterpret_cast<const __m256i*>(AVX2_TABLES.plane_byte[p]));
+    plane_bit[p] = _mm256_set1_epi8(static_cast<char>(1 << p));
+  }
+  const int quads = bytes / 4;
+  for (int q = 0; q < quads; ++q, dst += AVX2_PIXELS * 4) {
+    const __m256i words = _mm256_broadcastsi128_si256(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(&memory[first + 4 * q])));
+    __m256i index = zero;
+    for (int p = 0; p < VGA_PLANES; ++p) {
+      const __m256i bits = _mm256_and_si256(_mm256_shuffle_epi8(words, plane_byte[p]), pixel_bit);
+      index = _mm256_or_si256(index,
+                              _mm256_and_si256(_mm256_cmpeq_epi8(bits, pixel_bit), plane_bit[p]));
+    }
+    const __m256i b = _mm256_shuffle_epi8(blue, index);
+    const __m256i g = _mm256_shuffle_epi8(green, index);
+    const __m256i r = _mm256_shuffle_epi8(red, index);
+    const __m256i bg_low = _mm256_unpacklo_epi8(b, g);
+    const __m256i bg_high = _mm256_unpackhi_epi8(b, g);
+    const __m256i r_low = _mm256_unpacklo_epi8(r, zero);
+    const __m256i r_high = _mm256_unpackhi_epi8(r, zero);
+    auto* out = reinterpret_cast<__m256i*>(dst);
+    _mm256_storeu_si256(out, _mm256_unpacklo_epi16(bg_low, r_low));
+    _mm256_storeu_si256(out + 1, _mm256_unpackhi_epi16(bg_low, r_low));
+    _mm256_storeu_si256(out + 2, _mm256_unpacklo_epi16(bg_high, r_high));
+    _mm256_storeu_si256(out + 3, _mm256_unpackhi_epi16(bg_high, r_high));
+  }
+  planes_to_rgb(dst, first + 4 * quads, bytes - 4 * quads);
+}
+
+void convert_planes(unsigned char* dst, int first, int bytes) {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) {
+    planes_to_rgb_avx2(dst, first, bytes);
+  } else {
+    planes_to_rgb(dst, first, bytes);
+  }
+}
+#else
+void convert_planes(unsigned char* dst, int first, int bytes) { planes_to_rgb(dst, first, bytes); }
+#endif
 
 #endif
 
@@ -588,7 +673,7 @@ void vga_to_rgb_rows(uint32_t* frame, int first, int count) {
   // Lines follow each other without gaps, so the rows are one run of plane bytes,
   // an even number of them in both graphics modes.
   const int line_bytes = width / 8;
-  planes_to_rgb(reinterpret_cast<unsigned char*>(out), first * line_bytes, count * line_bytes);
+  convert_planes(reinterpret_cast<unsigned char*>(out), first * line_bytes, count * line_bytes);
 }
 
 VgaRows vga_take_changed_rows() {
