@@ -290,7 +290,7 @@ TEST(drawing_spans, leave_the_planes_and_latches_of_their_accesses_one_by_one) {
       0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x00,
   };
   static const uint8_t dot[] = {3, 0, 3, 0, 0xE0, 0xE0, 0xE0};
-  static uint8_t block[6 + 4 * 30 * 13];
+  static uint8_t block[6 + 4 * 13 * 31];  // 13 rows of bytes 2 to 32
   const std::pair<const char*, std::function<void()>> cases[] = {
       {"hlines",
        [] {
