@@ -65,41 +65,41 @@ void gr_put_bitmap(int16_t x, int16_t y, const uint8_t* bitmap, uint16_t colour,
                    DrawFunction function) {
   const Size size = bitmap_size(bitmap);
   if (size.w > BITMAP_MAX_WIDTH) return;
+  const Rect window = clip;
   const int n = row_bytes(size.w);
   const int right = x + size.w - 1;
   const int bottom = y + size.h - 1;
-  if (x > clip.x1 || right < clip.x0 || y > clip.y1 || bottom < clip.y0) return;
+  if (x > window.x1 || right < window.x0 || y > window.y1 || bottom < window.y0) return;
   // Arithmetic shifts round toward minus infinity, so a bitmap partly left of the
   // screen keeps its pixels' byte columns and bit positions.
   const int s = x & 7;
   const int bx = x >> 3;
-  const int first_column = std::max(bx, clip.x0 >> 3);
-  const int last_column = std::min(right >> 3, clip.x1 >> 3);
-  const int first_row = std::max<int>(y, clip.y0);
-  const int last_row = std::min<int>(bottom, clip.y1);
+  const int first_column = std::max(bx, window.x0 >> 3);
+  // Work bytes first to last of each shifted row are drawn: byte j is source byte
+  // j - 1's low bits and byte j's high bits, and byte n only the carry.
+  const int first = first_column - bx;
+  const int last = std::min(right >> 3, window.x1 >> 3) - bx;
+  const int columns = last - first + 1;
+  const int last_row = std::min<int>(bottom, window.y1);
+  const int line_bytes = bytes_per_line;
   gr_draw_setup(colour, function);
-  // The drawn bytes of as many shifted rows as fit go to the adapter in one run.
-  const int columns = last_column - first_column + 1;
-  const int all_rows = last_row - first_row + 1;
-  const int batch_rows = columns * all_rows <= BATCH_BYTES ? all_rows : BATCH_BYTES / columns;
+  // As many shifted rows as fit go to the adapter in one run.
   uint8_t batch[BATCH_BYTES];
-  for (int row = first_row; row <= last_row; row += batch_rows) {
-    const int rows = std::min(batch_rows, last_row - row + 1);
+  int row = std::max<int>(y, window.y0);
+  const uint8_t* source = bitmap + BITMAP_HEADER + (row - y) * n;
+  while (row <= last_row) {
+    const int batch_first_row = row;
     uint8_t* out = batch;
-    for (int r = 0; r < rows; ++r) {
-      // Work byte j of the shifted row is source byte j - 1's low bits and byte j's high
-      // bits; byte n is only the carry.
-      const uint8_t* source = bitmap + BITMAP_HEADER + (row + r - y) * n;
-      int j = first_column - bx;
-      unsigned carried = j > 0 ? source[j - 1] : 0;
-      for (const int last = std::min(last_column - bx, n - 1); j <= last; ++j) {
-        *out++ = static_cast<uint8_t>((carried << 8 | source[j]) >> s);
-        carried = source[j];
+    for (; row <= last_row && out + columns <= batch + BATCH_BYTES; ++row, source += n) {
+      unsigned carried = first > 0 ? source[first - 1] : 0;
+      for (int j = first; j <= last; ++j) {
+        const unsigned own = j < n ? source[j] : 0;
+        *out++ = static_cast<uint8_t>((carried << 8 | own) >> s);
+        carried = own;
       }
-      if (j == n && j <= last_column - bx) *out++ = static_cast<uint8_t>(carried << (8 - s));
     }
-    vga_read_write_rows(static_cast<uint16_t>(row * bytes_per_line + first_column), batch, columns,
-                        rows, bytes_per_line);
+    vga_read_write_rows(static_cast<uint16_t>(batch_first_row * line_bytes + first_column), batch,
+                        columns, row - batch_first_row, line_bytes);
   }
 }
 
