@@ -15,7 +15,9 @@ deb="$(ls "$work"/out/*.deb)"
 info="$(dpkg-deb --info "$deb")"
 grep -q "Package: pixor" <<<"$info"
 grep -q "Depends:.*libsdl2" <<<"$info"
-grep -q "Depends:.*libwoff1" <<<"$info"  # loaded at run time, so named by hand
+# Loaded by pixorfont at run time, so named by hand.
+grep -q "Depends:.*libwoff1" <<<"$info"
+grep -q "Depends:.*libpng16" <<<"$info"
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
 
@@ -49,7 +51,9 @@ PIXOR_SCRIPT=session.txt "$root/usr/bin/pixor"
 cmp SAVED.FNT "$root/usr/share/doc/pixor/examples/pixor-default.fnt"
 shown="$("$root/usr/bin/pixorfont" show SAVED.FNT A)"
 grep -q "0x41 'A'" <<<"$shown"
-# The installed pixorfont finds the WOFF2 encoder it loads at run time.
+# The installed pixorfont finds the libraries it loads at run time.
 "$root/usr/bin/pixorfont" export SAVED.FNT saved.woff2 --format woff2
 [ "$(head -c 4 saved.woff2)" = wOF2 ]
+"$root/usr/bin/pixorfont" export SAVED.FNT saved.png
+[ "$(head -c 4 saved.png | tail -c 3)" = PNG ]
 echo "package ok: $(basename "$deb")"
