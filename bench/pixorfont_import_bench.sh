@@ -11,7 +11,7 @@
 #   BENCH_RUNS    the runs of each command, 2000 by default
 #   BENCH_ROUNDS  rounds the runs are split into, the two commands in turn in
 #                 each, so that a change in the machine's load falls on both;
-#                 100 by default
+#                 500 by default
 # The files are in /dev/shm when it is there: the figure is the program's
 # start and work, not the disk's flush of the font import writes safely.
 # Prints both medians over all runs and their ratio (target at most 1.3).
@@ -25,9 +25,9 @@ trap 'rm -rf "$work"' EXIT
 
 "$pixorfont" export "$font" "$work/font.psf.gz"
 runs="${BENCH_RUNS:-2000}"
-rounds="${BENCH_ROUNDS:-100}"
+rounds="${BENCH_ROUNDS:-500}"
 for ((round = 0; round < rounds; ++round)); do
-  hyperfine -N --style none --warmup 5 --runs $((runs / rounds)) \
+  hyperfine -N --style none --warmup 2 --runs $((runs / rounds)) \
     --export-json "$work/round$round.json" \
     "$pixorfont import $work/font.psf.gz $work/font.fnt --force" \
     "zcat $work/font.psf.gz" >/dev/null 2>"$work/stderr" || { cat "$work/stderr" >&2; exit 1; }
