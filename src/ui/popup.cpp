@@ -183,9 +183,9 @@ int16_t popup_menu(int16_t count, const char* const* items, int16_t visible_rows
     } else if (code == KEY_ESC) {
       result = -1;
       break;
-    } else if (is_side_key(side_keys, upper_case(code))) {
+    } else if (is_side_key(side_keys, command_letter(code))) {
       gr_put_image(g.x0, g.y0, save_buffer);
-      side_keys->act(upper_case(code));
+      side_keys->act(command_letter(code));
       gr_set_color(POPUP_TEXT_COLOR);
       open_over_screen(g, items, top, sel, save_buffer);
     } else if (hotkeys != nullptr) {

@@ -14,7 +14,8 @@ extern uint8_t* save_under;
 int16_t save_under_alloc();  // 1 when the DOS heap gave the buffer
 
 // Keys that act while the list stays open, as undo and redo do in the Edit
-// menu: the popup puts the screen back for act, which may draw there, and
+// menu (Ctrl+Z and Ctrl+Y count as U and Y): the popup puts the screen back
+// for act, which may draw there, and
 // opens again over what it drew, so it gives back the screen as it is then.
 struct PopupSideKeys {
   const char* keys;  // upper-case letters

@@ -48,11 +48,7 @@ std::string info(const std::string& character, const std::string& dot, const std
   return line;
 }
 
-// The pointer on the centre of grid dot (x, y): with the extras the cursor
-// follows it there.
-std::string point_dot(int x, int y) {
-  return "point " + std::to_string(22 + 4 * x) + " " + std::to_string(152 + 4 * y) + "\n";
-}
+using session::point_dot;
 
 // A session whose PIXOR.CFG turns the extras on.
 struct ExtrasSession : Session {

@@ -29,10 +29,8 @@ struct PointingSession : Session {
   }
 };
 
-// The pointer on the centre of grid dot (x, y).
-std::string point_dot(int x, int y) {
-  return "point " + std::to_string(22 + 4 * x) + " " + std::to_string(152 + 4 * y) + "\n";
-}
+using session::point_dot;
+
 // The pointer on column `column` of the bar's second row.
 std::string point_bar(int column) { return "point " + std::to_string(8 * column + 4) + " 14\n"; }
 // The pointer on the big view's square of dot (i, j) of the cell it shows.

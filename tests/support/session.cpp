@@ -306,6 +306,10 @@ std::string save_as(const std::string& name) {
   return "key F\nkey S\n" + repeat("key Backspace", 16) + "type " + name + "\nkey Enter\nkey Esc\n";
 }
 
+std::string point_dot(int x, int y) {
+  return "point " + std::to_string(22 + 4 * x) + " " + std::to_string(152 + 4 * y) + "\n";
+}
+
 std::string text_at(const Shot& shot, int x, int y, int cells, int ink) {
   static const std::vector<int> order = match_order();
   std::string text;

@@ -88,6 +88,9 @@ class Session {
 inline const std::string QUIT = "key F\nkey Q\nkey Y\n";
 std::string repeat(const std::string& line, int n);
 std::string save_as(const std::string& name);
+// A point line on the centre of grid dot (x, y): with the extras the cursor
+// goes there.
+std::string point_dot(int x, int y);
 
 // Reads the text in a row of character cells, 8 pixels apart from (x, y), by
 // matching cell rows 1 to 8 against builtin_font: a pixel of colour ink is a
