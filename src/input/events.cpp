@@ -98,11 +98,13 @@ static InputCode translate_key(uint16_t key_word) {
     return al;
   }
   if (al <= CTRL_Z_CODE) {
-    const InputCode macro = macro_key(al - 1);
-    // Undo and redo of the extras; a macro, had one been defined, comes first.
-    if (settings.extras && macro == 0 && queue_empty() && (al == KEY_CTRL_Z || al == KEY_CTRL_Y))
-      return al;
-    return macro;
+    const uint16_t queued_before = events.queue_write;
+    const InputCode code = macro_key(al - 1);
+    // With the extras Ctrl+Z and Ctrl+Y are undo and redo, unless the key's
+    // macro queued something.
+    const bool undo_key = al == KEY_CTRL_Z || al == KEY_CTRL_Y;
+    if (settings.extras && undo_key && events.queue_write == queued_before) return al;
+    return code;
   }
   if (al == KEY_ESC) {
     if (events.shift_down) {

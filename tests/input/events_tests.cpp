@@ -12,6 +12,7 @@
 #include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
+#include "platform/settings.h"
 
 namespace {
 
@@ -545,4 +546,45 @@ TEST(kbd_hit, reports_the_bios_keyboard_as_it_stands) {
   EXPECT_EQ(kbd_hit(), 1);
   EXPECT_EQ(kbd_read(), K_CTRL_H);
   EXPECT_EQ(kbd_hit(), 0);
+}
+
+// With the extras the mouse points: the pointer's pixel is reported as
+// MOTION_POINTER whenever it moved, from where it stood at the set-up; a
+// press gives Enter or Esc first, with the pixel of its poll; Ctrl+Z and
+// Ctrl+Y give their codes. Without the extras Ctrl+Z gives nothing.
+TEST(get_input, with_the_extras_points_at_pixels_and_gives_ctrl_z_and_ctrl_y) {
+  settings_reset_state();
+  settings.extras = 1;
+  mouse_driver_reset();
+  mouse_driver_point(100, 460);
+  host_install(nullptr);
+  bios_kbd_reset();
+  events_reset_state();
+  mouse_reset_state();
+  ASSERT_EQ(mouse_init(), 1);
+  EXPECT_EQ(mouse.mouse_absolute, 1);
+  EXPECT_EQ(get_input(), 0) << "the pointer where it stood at the set-up";
+  mouse_driver_point(101, 470);
+  EXPECT_EQ(get_input(), MOTION_POINTER);
+  EXPECT_EQ(events.pointer_x, 101);
+  EXPECT_EQ(events.pointer_y, 470) << "the whole screen, below y 399";
+  EXPECT_EQ(get_input(), 0);
+  mouse_driver_point(5, 6);
+  buttons(true, false);
+  EXPECT_EQ(get_input(), KEY_ENTER);
+  EXPECT_EQ(events.mouse_press, 1);
+  EXPECT_EQ(events.pointer_x, 5);
+  EXPECT_EQ(get_input(), MOTION_POINTER) << "the motion after the press";
+  EXPECT_EQ(events.mouse_press, 0);
+  buttons(false, false);
+  press(K_CTRL_Z, CTRL);
+  EXPECT_EQ(get_input(), KEY_CTRL_Z);
+  EXPECT_EQ(command_letter(KEY_CTRL_Z), 'U');
+  press(0x1519, CTRL);  // Ctrl+Y
+  EXPECT_EQ(get_input(), KEY_CTRL_Y);
+  EXPECT_EQ(command_letter(KEY_CTRL_Y), 'Y');
+  settings_reset_state();
+  press(K_CTRL_Z, CTRL);
+  EXPECT_EQ(get_input(), 0);
+  mouse_driver_reset();
 }
