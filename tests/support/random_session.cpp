@@ -195,7 +195,14 @@ class Generator {
     add("idle " + std::to_string(polls), static_cast<uint64_t>(polls));
   }
 
+  // Relative motion, or the pointer to a pixel of the screen: with the
+  // extras a point line points (and a drag draws with the pen), without
+  // them it is the captured mouse's motion to there.
   void move() {
+    if (chance(50)) {
+      add("point " + std::to_string(below(640)) + " " + std::to_string(below(480)), 1);
+      return;
+    }
     const int reach = chance(75) ? 24 : 600;
     add("move " + std::to_string(between(-reach, reach)) + " " +
             std::to_string(between(-reach, reach)),
