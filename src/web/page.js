@@ -384,30 +384,37 @@
   const MENU = ["Enter or the left button", "the menu's list"];
   const BACK = ["Esc or the right button", "back"];
   const BLOCK_TITLES = ["Copy", "Move", "H mirror", "V mirror", "Fill", "Delete", "Invert", "Rotate"];
+  // With the extras the mouse and a finger point and draw.
+  const PEN = ["Click or drag on a dot", "draw (on a set dot erase; Shift or the right button erases)"];
+  const BAR_CLICK = ["Click on a word of the bar", "run that command"];
   const MENUS = [
     {name: "Main menu", is: t => t.startsWith("\x7f"),
      keys: [["F", "File"], ["D", "Dot mode"], ["E", "Edit"], ["O", "Option"], MENU, MOVE],
      extras: [["U or Ctrl+Z", "undo"], ["Y or Ctrl+Y", "redo"], ["G", "go to a character"],
-              ["T", "edit the sample text"], ["?", "the extra keys"], GLYPH_STEP]},
+              ["T", "edit the sample text"], ["?", "every key here"], GLYPH_STEP, PEN, BAR_CLICK]},
     {name: "File", is: t => t === "File",
      keys: [["L", "Load"], ["S", "Save"], ["M", "Ms-dos (no shell here)"], ["Q", "Quit"],
-            ["I", "Initialize: the built-in font"], MENU, BACK], extras: []},
+            ["I", "Initialize: the built-in font"], MENU, BACK], extras: [["?", "every key here"], BAR_CLICK]},
     {name: "File name", is: t => t === "Load" || t === "Save",
      keys: [["Letters, digits, punctuation", "type the name"], ["Backspace", "delete the last character"],
             ["Enter", "take the name"], ["Esc", "cancel"]], extras: []},
     {name: "Dot mode", is: t => t === "Dot",
      keys: [MOVE, ["Enter, Z or the left button", "set the dot (hold the button to draw)"],
             ["Shift+Enter or X", "clear the dot"], BACK],
-     extras: [["U or Ctrl+Z", "undo"], ["Y or Ctrl+Y", "redo"], ["G", "go to a character"], GLYPH_STEP]},
+     extras: [["U or Ctrl+Z", "undo"], ["Y or Ctrl+Y", "redo"], ["G", "go to a character"], GLYPH_STEP,
+              ["?", "every key here"], PEN]},
     {name: "Edit", is: t => t === "Edit",
      keys: [["C", "Copy a block"], ["M", "Move"], ["H", "H mirror"], ["V", "V mirror"], ["F", "Fill"],
             ["D", "Delete"], MENU, MOVE, BACK],
-     extras: [["I", "Invert"], ["R", "Rotate"], ["U or Ctrl+Z", "undo"], ["Y or Ctrl+Y", "redo"]]},
+     extras: [["I", "Invert"], ["R", "Rotate"], ["U or Ctrl+Z", "undo"], ["Y or Ctrl+Y", "redo"],
+              ["?", "every key here"], BAR_CLICK]},
     {name: "Block", is: t => BLOCK_TITLES.includes(t),
      keys: [MOVE, ["E, Enter or the left button", "end the selection"],
             ["P, Enter or the left button", "place the block"], BACK],
-     extras: [["G", "whole glyphs while selecting"]]},
-    {name: "Option", is: t => t === "Option", keys: [["M", "Mouse speed"], MENU, BACK], extras: []},
+     extras: [["G", "whole glyphs while selecting"],
+              ["Press, drag, release", "select a block (or click each corner); a click places it"]]},
+    {name: "Option", is: t => t === "Option", keys: [["M", "Mouse speed"], MENU, BACK],
+     extras: [["?", "every key here"]]},
     {name: "Mouse speed", is: t => t.startsWith("Mouse speed"),
      keys: [["Up", "faster"], ["Down", "slower"], ["Enter", "keep"], ["Esc", "cancel"]], extras: []},
     {name: "Sample text", is: t => t === "Sample",
