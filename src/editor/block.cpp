@@ -166,6 +166,13 @@ static int16_t select_block() {
   bool held = false;      // and its button is still down
   for (;;) {
     const InputCode code = get_input();
+    if (is_motion(code)) {
+      toggle_selection_frame();
+      cursor_move_by_motion(code);
+      block_update();
+      toggle_selection_frame();
+    }
+    // The release is seen after its poll's motion, which may have ended the drag.
     if (held && !events.left_down) {
       held = false;
       if (grid.cursor_x != block.block_anchor_x || grid.cursor_y != block.block_anchor_y) {
@@ -173,13 +180,7 @@ static int16_t select_block() {
         return 1;
       }
     }
-    if (is_motion(code)) {
-      toggle_selection_frame();
-      cursor_move_by_motion(code);
-      block_update();
-      toggle_selection_frame();
-      continue;
-    }
+    if (is_motion(code)) continue;
     int16_t x = 0;
     int16_t y = 0;
     if (pressed_on_grid(code, x, y)) {

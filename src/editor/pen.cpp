@@ -74,9 +74,11 @@ bool pen_press(InputCode code) {
   cursor_move_to(dot.x, dot.y);
   Dot last = dot;
   bool on_surface = true;  // the last report was on the surface
-  for (;;) {
+  // A poll's motion is drawn before its release ends the drag, so that the
+  // last stretch of a quick drag is not lost.
+  for (bool held = true; held;) {
     const InputCode next = get_input();
-    if (!(left ? events.left_down : events.right_down)) break;
+    held = (left ? events.left_down : events.right_down) != 0;
     if (next != MOTION_POINTER) continue;
     Dot to{};
     if (!dot_on(surface, events.pointer_x, events.pointer_y, to)) {
