@@ -44,6 +44,8 @@ struct Poll {
   int8_t right = -1;
   int16_t dx = 0;  // in dots
   int16_t dy = 0;
+  int16_t px = -1;  // with the extras' absolute pointing: the pointer to pixel (px, py)
+  int16_t py = -1;
   bool check = false;
 };
 
@@ -72,6 +74,7 @@ void apply_next_poll() {
   if (p.right >= 0) mouse_driver_button(1, p.right != 0);
   if (p.shift >= 0) bios_kbd_set_shift(p.shift ? KBD_LEFT_SHIFT : 0);
   if (p.dx != 0 || p.dy != 0) mouse_driver_motion(p.dx * MICKEYS_PER_DOT, p.dy * MICKEYS_PER_DOT);
+  if (p.px >= 0) mouse_driver_point(p.px, p.py);
   if (p.key != 0) bios_kbd_push(p.key);
 }
 
@@ -89,9 +92,12 @@ int16_t set_dot_count() {
 
 bool dot(int x, int y) { return canvas[y * CANVAS_STRIDE + x] != 0; }
 
-// An editor on the screen with the given dots set and the cursor on (x, y).
-void start_editor(int16_t x, int16_t y, std::initializer_list<std::pair<int, int>> set = {}) {
+// An editor on the screen with the given dots set and the cursor on (x, y),
+// with the extras when asked.
+void start_editor(int16_t x, int16_t y, std::initializer_list<std::pair<int, int>> set = {},
+                  bool extras = false) {
   reset_editor_state();
+  settings.extras = extras ? 1 : 0;
   gr_init();
   mouse_init();
   cursor_home();
@@ -293,6 +299,27 @@ TEST(dot_mode, shows_its_prompt_in_the_command_bar) {
       }
     }
   }
+}
+
+// With the extras the pen draws: a quick drag whose last motion comes in
+// the same poll as its release still draws the line to there, and the
+// right button erases along its drag.
+TEST(dot_mode, with_the_extras_the_pen_draws_a_drag_to_its_last_motion) {
+  start_editor(0, 0, {{15, 12}, {16, 12}}, true);
+  auto px = [](int x) { return static_cast<int16_t>(22 + 4 * x); };
+  auto py = [](int y) { return static_cast<int16_t>(152 + 4 * y); };
+  run_dot_mode({{.px = px(10), .py = py(10)},
+                {.left = 1},
+                {.left = 0, .px = px(20), .py = py(10)},
+                {.px = px(14), .py = py(12)},
+                {.right = 1},
+                {.right = 0, .px = px(17), .py = py(12)},
+                {.key = KEY_ESC_WORD}});
+  for (int x = 10; x <= 20; ++x) EXPECT_TRUE(dot(x, 10)) << x;
+  EXPECT_EQ(set_dot_count(), 11) << "the right drag erased (15, 12) and (16, 12)";
+  EXPECT_EQ(grid.cursor_x, 17);
+  EXPECT_EQ(grid.cursor_y, 12);
+  reset_editor_state();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "editor/grid.h"
 #include "editor/history.h"
 #include "editor/info.h"
+#include "editor/zoom.h"
 #include "support/state.h"
 
 namespace {
@@ -19,6 +20,7 @@ void reset_editor_state() {
   block_reset_state();
   history_reset_state();
   info_reset_state();
+  zoom_reset_state();
   document_reset_state();
   std::memset(test_scratch, 0, sizeof test_scratch);
   block.scratch = test_scratch;
