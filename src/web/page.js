@@ -585,8 +585,8 @@
       download.href = url;
       download.download = name;
       download.textContent = "download";
-      item.append(label, " " + bytes.length + " bytes ", download);
-      if (started) addExportLinks(item, name, bytes);
+      const kind = started ? fontKind(bytes) : "";  // a font's format, which the program tells
+      item.append(label, " " + bytes.length + " bytes" + (kind !== "" ? ", " + kind : "") + " ", download);
       if (name.toUpperCase() !== CONFIG_NAME) {
         const open = document.createElement("a");
         open.href = "?open=" + encodeURIComponent(name);
@@ -602,6 +602,7 @@
         syncDrive();
       });
       item.append(" ", remove);
+      if (kind !== "") addExportLinks(item, name, bytes);
       fileList.append(item);
     }
   }
@@ -670,11 +671,9 @@
     setTimeout(() => URL.revokeObjectURL(url), EXPORT_URL_LIFE_MS);
   }
 
-  // The file's format and, for a font, a link per export.
+  // A link per export of a font.
   function addExportLinks(item, name, bytes) {
-    const kind = fontKind(bytes);
-    if (kind === "") return;
-    item.append(" (" + kind + ") as ");
+    item.append(" \u2014 as ");
     EXPORTS.forEach((e, i) => {
       const link = document.createElement("a");
       link.href = "#";

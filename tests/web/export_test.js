@@ -88,10 +88,11 @@ async function main() {
       const item = listed.find(i => i.text.startsWith(name + " "));
       assert.ok(item !== undefined, name + " is listed");
       if (file.kind === "") {
-        assert.ok(!item.text.includes("("), name + " names no format: " + item.text);
+        assert.ok(!item.text.includes(" bytes,"), name + " names no format: " + item.text);
         assert.deepStrictEqual(item.formats, [], name + " offers no export");
       } else {
-        assert.ok(item.text.includes("(" + file.kind + ")"), name + " is named " + file.kind + ": " + item.text);
+        assert.ok(item.text.includes(" bytes, " + file.kind + " download"),
+                  name + " is named " + file.kind + ": " + item.text);
         assert.deepStrictEqual(item.formats, FORMATS, name + " offers every export");
       }
     }
