@@ -45,7 +45,6 @@
 
   function say(text) { notice.textContent = text; }
 
-
   function isTemporary(name) { return /^\..*\.pixor-(save|backup)-/.test(name); }
 
   // A file name Pixor can type and DOS could hold: printable ASCII, no directory.
@@ -620,8 +619,8 @@
   const EXPORT_URL_LIFE_MS = 60 * 1000;
 
   // Copies a file's bytes into the program's buffer for them. The calls go
-  // straight to the exports: ccall would take a program waiting in ASYNCIFY
-  // for a call of its own that went asynchronous, and give a Promise.
+  // straight to the exports: ccall, called while the program waits in
+  // ASYNCIFY, takes the call for an asynchronous one and gives a Promise.
   function putInput(bytes) {
     const at = _web_export_input(bytes.length);
     if (at === 0) throw new Error("too large for the page (" + bytes.length + " bytes)");
@@ -655,18 +654,18 @@
     return dot > 0 ? name.slice(0, dot) : name;
   }
 
-  function downloadExport(name, bytes, kind) {
+  function downloadExport(name, bytes, target) {
     let exported;
     try {
-      exported = exportBytes(name, bytes, kind.format);
+      exported = exportBytes(name, bytes, target.format);
     } catch (e) {
       say(e.message);
       return;
     }
-    const url = URL.createObjectURL(new Blob([exported], {type: kind.type}));
+    const url = URL.createObjectURL(new Blob([exported], {type: target.type}));
     const link = document.createElement("a");
     link.href = url;
-    link.download = stem(name) + kind.extension;
+    link.download = stem(name) + target.extension;
     link.click();
     setTimeout(() => URL.revokeObjectURL(url), EXPORT_URL_LIFE_MS);
   }

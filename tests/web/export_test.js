@@ -1,9 +1,9 @@
 // The page's exports and its live preview in headless Chromium: the file list
-// names each font's format and offers its exports; window.pixor.export gives
-// the bytes of pixorfont's export of the same file in every format, and
-// pixorfont's reason when it refuses one; the preview follows a dot set on
-// the screen, in the TrueType font pixorfont makes of the edited font, and
-// takes its own text without the keys reaching Pixor.
+// names each font's format and offers its exports, whose links download them;
+// window.pixor.export gives the bytes of pixorfont's export of the same file
+// in every format, and pixorfont's reason when it refuses one; the preview
+// follows a dot set on the screen, in the TrueType font pixorfont makes of the
+// edited font, and takes its own text without the keys reaching Pixor.
 // Usage: node export_test.js PAGE_DIR PIXOR PIXORFONT DEFAULT_FONT CONSOLE_FONTS;
 // exit status 77 when Chromium, puppeteer-core or the built page is missing.
 "use strict";
@@ -113,6 +113,20 @@ async function main() {
                   name + " as " + format + " is pixorfont's export byte for byte");
       }
     }
+    // A link downloads the same bytes, named after the file.
+    const downloads = fs.mkdtempSync(path.join(work, "downloads-"));
+    const session = await page.createCDPSession();
+    await session.send("Browser.setDownloadBehavior", {behavior: "allow", downloadPath: downloads});
+    await page.evaluate(() => [...document.querySelectorAll("#files li")]
+      .find(li => li.firstChild.textContent === "cp850-8x8.psf.gz").querySelector('a[data-format="ttf"]').click());
+    const downloaded = path.join(downloads, "cp850-8x8.ttf");
+    for (const end = Date.now() + 10000; !fs.existsSync(downloaded);) {
+      if (Date.now() > end) throw new Error("no download: " + fs.readdirSync(downloads));
+      await new Promise(resolve => setTimeout(resolve, 100));
+    }
+    assert.ok(fs.readFileSync(downloaded).equals(exported(path.join(work, "cp850-8x8.psf.gz"), "ttf")),
+              "the TrueType link downloads pixorfont's export");
+
     const refusals = [
       ["Lat15-VGA16.psf.gz", "ttf", "Lat15-VGA16.psf.gz: " + refusal(path.join(work, "Lat15-VGA16.psf.gz"))],
       ["notes.txt", "ttf", "notes.txt: not a font the page exports (Pixor, PSF or BDF)"],
