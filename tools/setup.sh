@@ -67,8 +67,9 @@ pixor_build() {
 }
 
 # The Debian source packages the web page compiles with emscripten (its own
-# ports would download them from elsewhere): zlib for gzip, libpng for PNG sheets.
-PIXOR_WEB_SOURCE_PACKAGES=(zlib libpng1.6)
+# ports would download them from elsewhere): zlib for gzip, libpng for PNG
+# sheets, the WOFF2 encoder and Brotli for WOFF2 fonts.
+PIXOR_WEB_SOURCE_PACKAGES=(zlib libpng1.6 woff2 brotli)
 
 # pixor_add_deb_src: a deb-src entry for the release's main suite, on the
 # mirror of its deb entry, so that apt-get source can fetch source packages.
@@ -90,7 +91,7 @@ pixor_add_deb_src() {
 }
 
 # pixor_fetch_web_sources DIR: the source packages unpacked once into DIR, one
-# folder per package (DIR/zlib, DIR/libpng1.6), for the web build to compile.
+# folder per package (DIR/zlib, DIR/libpng1.6...), for the web build to compile.
 pixor_fetch_web_sources() {
   local dir="$1" pkg work unpacked
   mkdir -p "$dir"

@@ -64,6 +64,12 @@ function sizes(pageDir) {
     gzipped += packed;
   }
   console.log("whole page".padEnd(21) + String(raw).padStart(8) + " bytes, " + String(gzipped).padStart(7) + " gzipped");
+  // Loaded only for a WOFF2 export.
+  for (const name of ["pixor_woff2.js", "pixor_woff2.wasm"]) {
+    const bytes = fs.readFileSync(path.join(pageDir, name));
+    console.log(name.padEnd(21) + String(bytes.length).padStart(8) + " bytes, " +
+                String(zlib.gzipSync(bytes, {level: 9}).length).padStart(7) + " gzipped, on demand");
+  }
 }
 
 async function cost(pageDir) {

@@ -615,7 +615,9 @@
     {format: "bdf", label: "BDF", extension: ".bdf", type: "application/x-font-bdf"},
     {format: "png", label: "PNG", extension: ".png", type: "image/png"},
     {format: "c", label: "C", extension: ".h", type: "text/x-c"},
+    {format: "woff2", label: "WOFF2", extension: ".woff2", type: "font/woff2"},
   ];
+  const WOFF2_MODULE = "pixor_woff2.js";
   const EXPORT_URL_LIFE_MS = 60 * 1000;
 
   // Copies a file's bytes into the program's buffer for them. The calls go
@@ -648,16 +650,45 @@
     return HEAPU8.slice(at, at + size);
   }
 
+  // The WOFF2 encoder's module (web_woff2.cpp), loaded at the first WOFF2.
+  let woff2Module = null;
+  function loadWoff2() {
+    if (woff2Module === null) {
+      woff2Module = new Promise((resolve, reject) => {
+        const script = document.createElement("script");
+        script.src = WOFF2_MODULE;
+        script.onload = () => PixorWoff2().then(resolve, reject);
+        script.onerror = () => reject(new Error("the WOFF2 encoder could not be loaded"));
+        document.head.append(script);
+      });
+      woff2Module.catch(() => { woff2Module = null; });  // tried again at the next WOFF2
+    }
+    return woff2Module;
+  }
+
+  // A font as format, the WOFF2 through the encoder's module from the TrueType font.
+  async function exportFont(name, bytes, format) {
+    if (format !== "woff2") return exportBytes(name, bytes, format);
+    const ttf = exportBytes(name, bytes, "ttf");
+    const encoder = await loadWoff2();
+    const at = encoder._web_woff2_input(ttf.length);
+    encoder.HEAPU8.set(ttf, at);
+    const size = encoder._web_woff2(ttf.length);
+    if (size === 0) throw new Error(name + ": could not be compressed as WOFF2");
+    const out = encoder._web_woff2_output();
+    return encoder.HEAPU8.slice(out, out + size);
+  }
+
   // The name up to its first dot, as pixorfont names a font after its file.
   function stem(name) {
     const dot = name.indexOf(".");
     return dot > 0 ? name.slice(0, dot) : name;
   }
 
-  function downloadExport(name, bytes, target) {
+  async function downloadExport(name, bytes, target) {
     let exported;
     try {
-      exported = exportBytes(name, bytes, target.format);
+      exported = await exportFont(name, bytes, target.format);
     } catch (e) {
       say(e.message);
       return;
@@ -773,12 +804,12 @@
       await syncDrive();
       return driveNames().map(name => ({name, bytes: FS.readFile(DRIVE + "/" + name)}));
     },
-    // A drive file as pixorfont's export --format writes it (ttf, otb, psf2, bdf, png, c).
+    // A drive file as pixorfont's export --format writes it (ttf, otb, psf2, bdf, png, c, woff2).
     export: async (name, format) => {
       await driveReady;
       await programStarted;
       if (!driveNames().includes(name)) throw new Error("no file " + name + " in the drive");
-      return exportBytes(name, FS.readFile(DRIVE + "/" + name), format);
+      return exportFont(name, FS.readFile(DRIVE + "/" + name), format);
     },
     // The TrueType font the preview is set in, and its family, once there is one.
     preview: () => ({family: previewShown.face && previewShown.face.family, bytes: previewShown.bytes}),

@@ -17,7 +17,7 @@ const browser = require("./browser");
 
 const SKIPPED = 77;
 const [pageDir, pixor, pixorfont, defaultFont, consoleFonts] = process.argv.slice(2).map(p => path.resolve(p));
-const FORMATS = ["ttf", "otb", "psf2", "bdf", "png", "c"];
+const FORMATS = ["ttf", "otb", "psf2", "bdf", "png", "c", "woff2"];
 // Dot mode, eight dots right (the first dot of '!'), set it, leave.
 const EDIT_KEYS = ["d", ...Array(8).fill("ArrowRight"), "z", "Escape"];
 const SCRIPT_NAMES = {ArrowRight: "Right", Escape: "Esc"};
