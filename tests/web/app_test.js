@@ -16,7 +16,9 @@ const browser = require("./browser");
 const SKIPPED = 77;
 const [pageDir, pixor] = process.argv.slice(2).map(p => path.resolve(p));
 const TYPEMATIC_PERIOD_MS = 92;
-const DOT_KEYS = ["d", "z", "Escape"];  // Dot mode, a dot set, back: the font has changes
+// Dot mode, a dot set in the first glyph ('!', right of the space's cell), back:
+// the font has changes.
+const DOT_KEYS = ["d", ...Array(8).fill("ArrowRight"), "z", "Escape"];
 
 const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
 
@@ -151,7 +153,7 @@ async function savesOutsideDrive(server, chromium, work) {
   await page.close();
 }
 
-const SCRIPT_NAMES = {Escape: "Esc", Enter: "Enter"};
+const SCRIPT_NAMES = {ArrowRight: "Right", Escape: "Esc", Enter: "Enter"};
 function scriptKey(k) { return SCRIPT_NAMES[k] || k; }
 
 async function wholeScale(server, chromium) {
