@@ -28,6 +28,9 @@ static constexpr int16_t NAME_INPUT_X = 80;
 static constexpr int16_t NAME_INPUT_Y = BAR_ROW2_Y;
 
 static constexpr char OVERWRITE_FORMAT[] = "File \"%s\" exists : Overwrite OK?";
+// With the extras, a Save onto the file last loaded or saved that someone
+// else has changed since asks this instead.
+static constexpr char CHANGED_ON_DISK_QUESTION[] = "File changed on disk. Overwrite OK?";
 static constexpr char OPEN_ERROR_FORMAT[] = "File \"%s\" open error.";
 static constexpr char WRITE_ERROR_FORMAT[] = "File \"%s\":write error.";
 static constexpr char NOT_OPENED_FORMAT[] = "Can not open File \"%s\".";
@@ -97,6 +100,7 @@ static int16_t load_file(char* name) {
   const FontFileResult result = font_file_read(name, font);
   if (result == FontFileResult::ok) {
     document_replace_font(font, name);
+    document_note_file(name);
     return 1;
   }
   document_drop_step();
@@ -163,13 +167,18 @@ int16_t file_save() {
   if (ask_file_name("Save", name) == -1) return 0;
   upcase(name);
   document_set_name(name);
-  if (font_file_exists(name)) {
+  if (settings.extras && document_file_changed_on_disk(name) != 0) {
+    if (ask_yes_no(CHANGED_ON_DISK_QUESTION) == 0) return 0;
+  } else if (font_file_exists(name)) {
     char question[MESSAGE_BYTES];
     std::snprintf(question, sizeof question, OVERWRITE_FORMAT, name);
     if (ask_yes_no(question) == 0) return 0;
   }
   switch (font_file_write(name)) {
-    case FontFileResult::ok: document_mark_clean(); return 1;
+    case FontFileResult::ok:
+      document_mark_clean();
+      document_note_file(name);
+      return 1;
     case FontFileResult::not_created: show_file_error(OPEN_ERROR_FORMAT, name); return 0;
     default: show_file_error(WRITE_ERROR_FORMAT, name); return 0;
   }
@@ -225,6 +234,7 @@ static void initialize_command() {
   document_begin_step();
   font_load_default();
   document_replace_font(font_data, "");
+  document_note_file("");
   show_editor();
   document_end_step();
 }

@@ -21,6 +21,7 @@
 #include "input/events.h"
 #include "input/mouse.h"
 #include "platform/console.h"
+#include "platform/rescue.h"
 #include "platform/settings.h"
 #include "platform/timer.h"
 #include "ui/bar.h"
@@ -174,7 +175,12 @@ int pixor_main(int argc, char** argv) {
   cursor_home();
   font_load_default();
   document_replace_font(font_data, "");
-  if (line.operands == 1) file_load_named(line.font);
+  // From here an end from outside saves a changed font beside its file.
+  rescue_set_source(document_rescue_work);
+  if (line.operands == 1) {
+    rescue_note_newer(line.font);
+    file_load_named(line.font);
+  }
   show_editor();
   document_refresh();
 

@@ -22,7 +22,8 @@ struct Document {
   uint8_t clean[FONT_BYTES] = {};  // the font as last loaded, saved or initialised
   int16_t changed_dots = 0;        // glyph dots of the canvas that differ from clean
   DocumentFile file = {};
-  bool told = false;  // the host has been told at least once
+  uint8_t rescue[FONT_BYTES] = {};  // the packed canvas a rescue writes
+  bool told = false;                // the host has been told at least once
   char told_name[FONT_NAME_BYTES] = {};
   int16_t told_changed = 0;
 };
@@ -127,6 +128,28 @@ void document_mark_clean() {
 }
 
 int16_t document_changed() { return document.changed_dots != 0 ? 1 : 0; }
+
+void document_note_file(const char* name) {
+  copy_name(document.file.name, name);
+  document.file.identity = name[0] != '\0' ? dos_file_identity(name) : DosFileIdentity{};
+}
+
+int16_t document_file_changed_on_disk(const char* name) {
+  if (document.file.name[0] == '\0' ||
+      std::strncmp(document.file.name, name, FONT_NAME_BYTES) != 0) {
+    return 0;
+  }
+  const DosFileIdentity now = dos_file_identity(name);
+  return now.exists && !(now == document.file.identity) ? 1 : 0;
+}
+
+// Runs from a poll, at any moment: it packs into a buffer of its own and
+// changes nothing the program is using.
+RescueWork document_rescue_work() {
+  if (document_changed() == 0) return {};
+  canvas_pack(document.rescue);
+  return {document.rescue, FONT_BYTES, document.name};
+}
 
 void document_refresh() {
   const int16_t changed = document_changed();

@@ -8,12 +8,18 @@
 #include <cstdint>
 
 #include "font/font.h"
+#include "platform/dos_file.h"
+#include "platform/rescue.h"
 
-// Where the font came from on disk. Room for what is attached next: the
-// format of the file it came from with the bytes of that file Pixor does not
-// show (so that a Save can keep them), and the file's identity on disk when
-// it was last loaded or saved (so that a change by someone else is noticed).
-struct DocumentFile {};
+// Where the font came from on disk: the file last loaded or saved, by its
+// name, with what the disk held there then, so that a Save onto it notices a
+// change by someone else. Room for what is attached next: the format of the
+// file it came from with the bytes of that file Pixor does not show (so that
+// a Save can keep them).
+struct DocumentFile {
+  char name[FONT_NAME_BYTES] = {};
+  DosFileIdentity identity = {};
+};
 
 // "" until a Load, a Save or the command line gives one; at most 63 characters.
 const char* document_name();
@@ -50,5 +56,15 @@ void document_drop_step();
 // they beep and return 0.
 int16_t document_undo();
 int16_t document_redo();
+
+// After a Load or a Save of name: what the disk holds there now ("" after an
+// Initialize: no file).
+void document_note_file(const char* name);
+// 1 when name is the file last loaded or saved and the disk now holds another
+// file there (its size, time or inode differ).
+int16_t document_file_changed_on_disk(const char* name);
+// What a rescue file holds when the program is ended from outside: the font
+// as a Save writes it, and its name; no bytes while nothing changed.
+RescueWork document_rescue_work();
 
 void document_reset_state();  // no name, no history, nothing told

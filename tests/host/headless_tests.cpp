@@ -22,7 +22,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/rescue.h"
 #include "platform/vga.h"
 #include "support/png_read.h"
 
@@ -189,13 +188,10 @@ TEST(headless_host_run, reads_a_pipe_as_the_run_goes) {
   EXPECT_EQ(empty.err, "pixor: script ended\n");
 }
 
-const uint8_t RESCUED[] = {7, 0, 7};
-RescueWork changed_work() { return {RESCUED, sizeof RESCUED, "FONT.FNT"}; }
-
 // A run that waits for its script's next line from a pipe still ends on
-// SIGTERM, as the signal would, after writing the changed work beside the
-// font. The child runs the host in-process, with a source of work the test
-// names.
+// SIGTERM, as the signal would, after writing the changed font, which has no
+// name yet, as pixor.save in the folder it started in. The child runs the
+// host in-process.
 TEST(headless_host_run,
      a_signal_while_waiting_for_the_script_rescues_the_work_and_ends_as_it_would) {
   const Sandbox box;
@@ -208,7 +204,6 @@ TEST(headless_host_run,
     setenv("PIXOR_SCRIPT", fifo.c_str(), 1);
     setenv("PIXOR_TRACE", "trace.txt", 1);
     setenv("XDG_CONFIG_HOME", "/nonexistent/pixor-tests", 1);
-    rescue_set_source(changed_work);
     char name[] = "pixor";
     char* argv[] = {name, nullptr};
     _exit(headless_host_run(1, argv));
@@ -216,7 +211,10 @@ TEST(headless_host_run,
   ASSERT_GT(child, 0);
   const int fd = open(fifo.c_str(), O_WRONLY);
   ASSERT_GE(fd, 0);
-  ASSERT_EQ(write(fd, "key D\n", 6), 6);
+  std::string lines = "key D\n";
+  for (int i = 0; i < 8; ++i) lines += "key Right\n";  // the top-left dot of '!'
+  lines += "key Z\n";
+  ASSERT_EQ(write(fd, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
   const auto started = [&] {
     return slurp(box.path("trace.txt")).find("mode 12") != std::string::npos;
   };
@@ -233,10 +231,10 @@ TEST(headless_host_run,
   close(fd);
   ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status << ": " << slurp(box.path("stderr.txt"));
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
-  EXPECT_EQ(slurp(box.path("FONT.FNT.save")), std::string("\7\0\7", 3));
+  EXPECT_EQ(slurp(box.path("pixor.save")).size(), 752u);
   EXPECT_EQ(slurp(box.path("stderr.txt")),
             "pixor: ended by SIGTERM; the changed font is saved in " +
-                fs::canonical(box.path("")).string() + "/FONT.FNT.save\n");
+                fs::canonical(box.path("")).string() + "/pixor.save\n");
 }
 
 TEST(headless_host_run, holds_no_more_memory_for_a_million_lines_than_for_one) {
