@@ -114,10 +114,13 @@ pixor_fetch_web_sources() {
 # look in.
 pixor_build_web() {
   export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
+  local sources
   pixor_fetch_web_sources "$1/sources"
-  if [ ! -f "$1/build.ninja" ]; then
+  sources="$(cd "$1/sources" && pwd)"
+  # Configured again when an older configuration does not know the sources.
+  if [ ! -f "$1/build.ninja" ] || ! grep -qxF "PIXOR_WEB_SOURCES:PATH=$sources" "$1/CMakeCache.txt"; then
     emcmake cmake -S . -B "$1" -G Ninja -DPIXOR_WEB=ON -DCMAKE_BUILD_TYPE=MinSizeRel \
-      -DPIXOR_WEB_PAGE_DIR="$2" -DPIXOR_WEB_SOURCES="$1/sources" >/dev/null
+      -DPIXOR_WEB_PAGE_DIR="$2" -DPIXOR_WEB_SOURCES="$sources" >/dev/null
   fi
   cmake --build "$1"
 }
