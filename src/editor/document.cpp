@@ -204,6 +204,25 @@ FontFileResult document_load(const char* name, FontFileReport& report) {
   return result;
 }
 
+// An undo went back to a font whose file is no longer held: a Save onto
+// that file reads it again first, so that it keeps what the file holds
+// besides the glyphs. Saved anywhere else, or when the file no longer opens
+// as the font it was, the font is written as a new file.
+static void reopen_origin(const char* name) {
+  FontFile& f = document.file.font;
+  f.held = false;
+  if (document.origin.serial == 0 || std::strncmp(document.origin.name, name, FONT_NAME_BYTES) != 0)
+    return;
+  uint8_t cells[CELLS_BYTES];
+  FontFileReport report;
+  if (font_file_open(name, f, cells, report) != FontFileResult::ok ||
+      f.origin.kind != document.origin.kind || f.origin.compressed != document.origin.compressed) {
+    f.held = false;
+    return;
+  }
+  f.origin.serial = document.origin.serial;
+}
+
 FontFileResult document_save(const char* name) {
   FontFile& f = document.file.font;
   if (f.bytes == nullptr) {
@@ -211,9 +230,8 @@ FontFileResult document_save(const char* name) {
     if (result == FontFileResult::ok) document_mark_clean();
     return result;
   }
-  // A font whose file is no longer held is saved as a new file.
-  if (!file_is_origin()) f.held = false;
-  const bool onto_own = f.held && std::strncmp(f.name, name, FONT_NAME_BYTES) == 0;
+  if (!file_is_origin()) reopen_origin(name);
+  const bool onto_own = f.held && std::strncmp(f.origin.name, name, FONT_NAME_BYTES) == 0;
   uint8_t cells[CELLS_BYTES];
   canvas_pack_cells(cells);
   const FontFileResult result = font_file_save(name, f, cells, document.saved);

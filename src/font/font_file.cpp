@@ -191,7 +191,7 @@ FontFileResult font_file_open(const char* name, FontFile& file, uint8_t cells[CE
   const FontFileResult result = describe(next, opened, report);
   if (result != FontFileResult::ok) return result;
   next.held = true;
-  std::snprintf(next.name, sizeof next.name, "%s", name);
+  std::snprintf(next.origin.name, sizeof next.origin.name, "%s", name);
   file = next;
   std::memcpy(cells, opened, CELLS_BYTES);
   return FontFileResult::ok;
@@ -260,9 +260,12 @@ static size_t rewrite(const FontFile& f, const uint8_t cells[CELLS_BYTES],
 // Where a save under name goes: onto the file held, or a new file of the
 // format its ending names.
 static FontOrigin target_of(const char* name, const FontFile& f, bool& own) {
-  own = f.held && std::strcmp(name, f.name) == 0;
-  if (own) return f.origin;
+  own = f.held && std::strcmp(name, f.origin.name) == 0;
   FontOrigin target;
+  if (own) {
+    target = f.origin;
+    return target;
+  }
   if (ends_with(name, ".PSF.GZ")) {
     target = {0, FontKind::psf2, true};
   } else if (ends_with(name, ".PSF")) {
@@ -343,7 +346,7 @@ FontFileResult font_file_save(const char* name, FontFile& file, const uint8_t ce
   next.origin.kind = target.kind;
   next.origin.compressed = target.compressed;
   next.held = true;
-  std::snprintf(next.name, sizeof next.name, "%s", name);
+  std::snprintf(next.origin.name, sizeof next.origin.name, "%s", name);
   uint8_t written[CELLS_BYTES];
   FontFileReport report;
   if (describe(next, written, report) != FontFileResult::ok) {

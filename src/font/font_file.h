@@ -40,6 +40,7 @@ struct FontOrigin {
   uint32_t serial = 0;
   FontKind kind = FontKind::pixor;
   bool compressed = false;
+  char name[FONT_NAME_BYTES] = {};  // the file's, as it was opened or written
 };
 
 // A font file as the extras hold it: its decompressed bytes (every byte the
@@ -50,8 +51,7 @@ struct FontFile {
   uint8_t* spare = nullptr;   // the next file being read or written; trades places with bytes
   uint8_t* packed = nullptr;  // the file as on the disk, compressed or not
   uint8_t* work = nullptr;    // zlib's memory
-  bool held = false;          // bytes hold the file called name
-  char name[FONT_NAME_BYTES] = {};
+  bool held = false;          // bytes hold the file of origin
   FontOrigin origin;
   size_t size = 0;
   PsfInfo psf;

@@ -227,6 +227,25 @@ TEST(font_files, two_characters_of_one_glyph_edit_together_and_a_missing_glyph_i
   EXPECT_EQ(s.read("made.psf"), want);
 }
 
+// An undo of a Load goes back to a font whose file is no longer held: the
+// info line names its format again, and a Save onto it reads it again and
+// keeps every other byte.
+TEST(font_files, a_font_an_undo_brings_back_saves_back_whole) {
+  Session s(PIXOR_BINARY);
+  const Bytes font = made_psf2();
+  s.put("made.psf", font);
+  s.put("other.fnt", session::pattern_font(2));
+  const std::string script =
+      "key Enter\nkey F\nkey L\ntype other.fnt\nkey Enter\nkey Esc\nkey U\n" + s.shot("undone") +
+      flip('K', 0, 1, true) + SAVE_BACK + session::QUIT;
+  const Outcome r = s.run(script, session::with_args({"--extras", "made.psf"}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(name_field(s.picture("undone")), "MADE.PSF  PSF 2");
+  Bytes want = font;
+  want[32 + 'K' * 8 + 1] |= 0x80;
+  EXPECT_EQ(s.read("made.psf"), want);
+}
+
 // A BDF keeps its comment, properties and other glyphs; a dot that leaves
 // its glyph's box gives that glyph the box that holds it, and a glyph with
 // CRLF lines keeps them.
