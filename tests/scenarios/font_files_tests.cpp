@@ -44,33 +44,11 @@ Bytes console_font(const std::string& name) {
   return read_file(std::string(PIXOR_TEST_FONTS) + "/" + name);
 }
 
-// The decompressed bytes of a gzip file (the bytes themselves when it is none).
-Bytes plain(const Bytes& file) {
-  if (!gzip_is(file.data(), file.size())) return file;
-  static std::vector<uint8_t> work(GZIP_WORK_BYTES);
-  Bytes out(4 << 20);
-  size_t size = 0;
-  FormatError error;
-  EXPECT_TRUE(gzip_inflate(file.data(), file.size(), out.data(), out.size(), size, work.data(),
-                           work.size(), error))
-      << error.text;
-  out.resize(size);
-  return out;
-}
-
-Bytes gzip(const Bytes& data) {
-  static std::vector<uint8_t> work(GZIP_WORK_BYTES);
-  Bytes out(data.size() + 1024);
-  size_t size = 0;
-  FormatError error;
-  EXPECT_TRUE(gzip_deflate(data.data(), data.size(), out.data(), out.size(), size, work.data(),
-                           work.size(), error));
-  out.resize(size);
-  return out;
-}
+using session::gunzip;
+using session::gzip;
 
 GlyphSet glyphs_of(const Bytes& file) {
-  const Bytes data = plain(file);
+  const Bytes data = gunzip(file);
   GlyphSet set;
   FormatError error;
   const bool read = psf_is(data.data(), data.size())
@@ -169,13 +147,13 @@ TEST(font_files, a_psf_saves_back_with_only_the_edited_dot_changed) {
   const Case cases[] = {
       {"Lat15-VGA8.psf.gz", console_font("Lat15-VGA8.psf.gz"), "PSF 1 gz", false},
       {"Uni2-VGA8.psf.gz", console_font("Uni2-VGA8.psf.gz"), "PSF 1 gz", false},
-      {"cp850-8x8.psf", plain(console_font("cp850-8x8.psf.gz")), "PSF 1", false},
+      {"cp850-8x8.psf", gunzip(console_font("cp850-8x8.psf.gz")), "PSF 1", false},
       {"made.psf", made_psf2(), "PSF 2", true},
   };
   for (const Case& c : cases) {
     Session s(PIXOR_BINARY);
     s.put(c.file, c.bytes);
-    const Bytes before = plain(c.bytes);
+    const Bytes before = gunzip(c.bytes);
     PsfInfo psf;
     FormatError error;
     ASSERT_TRUE(psf_parse(before.data(), before.size(), psf, error)) << c.file;
@@ -196,7 +174,7 @@ TEST(font_files, a_psf_saves_back_with_only_the_edited_dot_changed) {
     EXPECT_EQ(gzip_is(saved.data(), saved.size()), gzip_is(c.bytes.data(), c.bytes.size()));
     Bytes want = before;
     want[at] ^= 0x20;
-    EXPECT_EQ(plain(saved), want) << c.file;
+    EXPECT_EQ(gunzip(saved), want) << c.file;
     EXPECT_EQ(r.count(BEEP), c.warns ? 1 : 0) << c.file;
   }
 }
