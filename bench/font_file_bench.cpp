@@ -85,27 +85,21 @@ void open_console_font(benchmark::State& state) {
   }
 }
 
-void save_console_font_back(benchmark::State& state) {
+// Each pass edits a dot of 'A' and saves under name.
+void save_each_edit(benchmark::State& state, const char* name) {
   Fixture fixture;
   if (!fixture.open()) state.SkipWithError("the font did not open");
   for (auto _ : state) {
     fixture.cells[8 * ('A' - 0x20)] ^= 0x80;
-    if (font_file_save(NAME, fixture.file, fixture.cells, fixture.saved) != FontFileResult::ok)
+    if (font_file_save(name, fixture.file, fixture.cells, fixture.saved) != FontFileResult::ok)
       state.SkipWithError("the font was not saved");
   }
 }
 
+void save_console_font_back(benchmark::State& state) { save_each_edit(state, NAME); }
+
 // The same edit saved as Pixor's own 752 bytes: what the write alone costs.
-void save_pixor_font(benchmark::State& state) {
-  Fixture fixture;
-  if (!fixture.open()) state.SkipWithError("the font did not open");
-  for (auto _ : state) {
-    fixture.cells[8 * ('A' - 0x20)] ^= 0x80;
-    if (font_file_save("PIXOR.FNT", fixture.file, fixture.cells, fixture.saved) !=
-        FontFileResult::ok)
-      state.SkipWithError("the font was not saved");
-  }
-}
+void save_pixor_font(benchmark::State& state) { save_each_edit(state, "PIXOR.FNT"); }
 
 void encode_console_font(benchmark::State& state) {
   Fixture fixture;
