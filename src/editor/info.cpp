@@ -113,7 +113,7 @@ void info_show_document(const char* name, const char* format, int16_t changed) {
     std::snprintf(shown, sizeof shown, "%s%s", CUT_MARK,
                   text + length - (NAME_CELLS - (sizeof CUT_MARK - 1)));
   } else {
-    std::snprintf(shown, sizeof shown, "%s", text);
+    std::snprintf(shown, sizeof shown, "%.*s", NAME_CELLS, text);
   }
   if (!info.name_shown || std::strcmp(shown, info.shown_name) != 0) {
     draw_field(NAME_COLUMN, NAME_CELLS, shown, INFO_COLOR);
