@@ -180,7 +180,7 @@ TEST(font_files, a_psf_saves_back_with_only_the_edited_dot_changed) {
 }
 
 // The table maps 'B' and 'b' to one glyph: a dot drawn in one is drawn in
-// both, and the glyph changes once. The made font lacks '~', so it opens
+// both (and undone in both), and the glyph changes once. The made font lacks '~', so it opens
 // with a warning and its cell is not saved; it has 0x7F, whose cell is.
 TEST(font_files, two_characters_of_one_glyph_edit_together_and_a_missing_glyph_is_named) {
   Session s(PIXOR_BINARY);
@@ -188,8 +188,9 @@ TEST(font_files, two_characters_of_one_glyph_edit_together_and_a_missing_glyph_i
   s.put("made.psf", font);
   // Shift+Right from '~' goes to the cell of 0x7F.
   const std::string script =
-      s.shot("warning") + "key Enter\n" + flip('b', 7, 3, true) + s.shot("both") +
-      flip('~', 0, 3, true) + "key G\ntype ~\nkey Enter\nkey Shift+Right\nkey D\n" +
+      s.shot("warning") + "key Enter\n" + flip('b', 7, 3, true) + s.shot("both") + "key U\n" +
+      s.shot("undone") + "key Y\n" + flip('~', 0, 3, true) +
+      "key G\ntype ~\nkey Enter\nkey Shift+Right\nkey D\n" +
       "key Down\nkey Down\nkey Down\nkey Z\nkey Esc\n" + SAVE_BACK + session::QUIT;
   const Outcome r = s.run(script, session::with_args({"--extras", "made.psf"}));
   ASSERT_EQ(r.status, 0) << r.err;
@@ -199,6 +200,9 @@ TEST(font_files, two_characters_of_one_glyph_edit_together_and_a_missing_glyph_i
   const Canvas both = session::grid_of(s.picture("both"));
   EXPECT_EQ(both.dot[4 * 8 + 3][2 * 8 + 7], 1) << "'b'";
   EXPECT_EQ(both.dot[2 * 8 + 3][2 * 8 + 7], 1) << "'B'";
+  const Canvas undone = session::grid_of(s.picture("undone"));
+  EXPECT_EQ(undone.dot[4 * 8 + 3][2 * 8 + 7], 0) << "undo takes the dot from 'b'";
+  EXPECT_EQ(undone.dot[2 * 8 + 3][2 * 8 + 7], 0) << "and from 'B'";
   Bytes want = font;
   want[32 + 'B' * 8 + 3] |= 0x01;
   want[32 + 0x7F * 8 + 3] |= 0x80;
