@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Builds Pixor and runs its whole test suite (installing what is missing); the
-# plain run ends with a short run of every fuzzer (tools/fuzz.sh).
-# Usage: ./test.sh [--sanitize | --coverage]
+# Builds Pixor and runs its whole test suite (installing what is missing);
+# --fuzz then adds a short run of every fuzzer (tools/fuzz.sh), as CI does.
+# Usage: ./test.sh [--sanitize | --coverage | --fuzz]
 set -euo pipefail
 cd "$(dirname "$0")"
 source tools/setup.sh
 pixor_install_packages "${PIXOR_PACKAGES[@]}" xvfb xauth xdotool xterm man-db dpkg-dev acl attr \
-  emscripten chromium opentype-sanitizer fontconfig
+  emscripten chromium opentype-sanitizer fontconfig debhelper lintian desktop-file-utils appstream
 dir=build/test
 opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 if [ "${1:-}" = "--sanitize" ]; then
@@ -28,6 +28,6 @@ if [ "${1:-}" = "--coverage" ]; then
   # Line coverage of each module of src/ over the whole suite.
   gcovr --root . --filter 'src/' --print-summary "$dir"
 fi
-if [ -z "${1:-}" ]; then
+if [ "${1:-}" = "--fuzz" ]; then
   tools/fuzz.sh
 fi

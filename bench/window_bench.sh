@@ -10,6 +10,7 @@
 #   BENCH_SECONDS  length of the idle and the mouse spans, 10 by default
 #   BENCH_PRESSES  key presses timed, 50 by default
 #   BENCH_STARTS   start-ups timed, 5 by default
+#   BENCH_ROUNDS   rounds of Pixor beside its floor, 3 by default
 #   BENCH_DOSBOX=0 skips DOSBox (skipped anyway when dosbox is not installed)
 #
 # It installs what it needs from Debian (Xvfb, xdotool, a C compiler and the
@@ -38,6 +39,14 @@
 #   driver.
 # - headless: peak memory (the child's ru_maxrss) and time of pixor running a
 #   script of a million motion lines (PIXOR_SCRIPT), to its end.
+# - the floor: bench/window_floor.c, a bare SDL2 program that opens a window of
+#   Pixor's size, draws into its surface and moves a block with the captured
+#   mouse. Pixor and it run in turn for BENCH_ROUNDS rounds (3 by default), each
+#   round BENCH_STARTS start-ups to the first frame (the first damage; the
+#   probe waits on for Pixor's main menu, which the floor's first frame stands
+#   for with a yellow bar where the title is) and the mouse moving as above; the table gives the medians over the rounds of the
+#   start-up median and of the CPU per frame (CPU time a second over frames a
+#   second), and their ratios.
 # Xvfb picks a free display number itself (-displayfd), as the tests' servers
 # do; every process started here is stopped on exit, and each step has a time
 # limit.
@@ -47,10 +56,11 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${BENCH_SECONDS:-10}"
 presses="${BENCH_PRESSES:-50}"
 starts="${BENCH_STARTS:-5}"
+rounds="${BENCH_ROUNDS:-3}"
 limit=$(awk -v s="$seconds" -v p="$presses" -v n="$starts" \
   'BEGIN { printf "%d", 60 + 3 * s + p + 15 * n }')  # seconds for one probe
 
-need=(xvfb xdotool gcc libc6-dev libx11-dev libxtst-dev libxdamage-dev)
+need=(xvfb xdotool gcc libc6-dev libx11-dev libxtst-dev libxdamage-dev libsdl2-dev pkg-config)
 missing=()
 for pkg in "${need[@]}"; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "ok installed" || missing+=("$pkg")
@@ -96,6 +106,10 @@ trap 'exit 130' INT TERM
 probe="$work/window_probe"
 gcc -std=c11 -O2 -Wall -Wextra -o "$probe" "$here/bench/window_probe.c" -lXdamage -lXfixes -lXtst \
   -lX11
+floor="$work/window_floor"
+# shellcheck disable=SC2046
+gcc -std=c11 -O2 -Wall -Wextra $(pkg-config --cflags sdl2) -o "$floor" "$here/bench/window_floor.c" \
+  $(pkg-config --libs sdl2)
 
 Xvfb -displayfd 5 -nolisten tcp -noreset -s 0 -br -screen 0 1280x1024x24 5>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
@@ -185,6 +199,29 @@ run_probe "$work/headless.txt" env PIXOR_SCRIPT="$work/million.txt" "$probe" max
 declare -A H=()
 read_values "$work/headless.txt" H
 
+# Pixor and the floor in turn: per round, the start-up median and the CPU per frame.
+echo "Measuring pixor beside its floor, $rounds rounds..." >&2
+pixor_starts=(); pixor_frames=(); floor_starts=(); floor_frames=()
+for _ in $(seq "$rounds"); do
+  for who in pixor floor; do
+    declare -A R=()
+    program="$pixor"
+    [ "$who" = floor ] && program="$floor"
+    run_probe "$work/$who.txt" "$probe" moving "$program" "$seconds" "$starts"
+    read_values "$work/$who.txt" R
+    start="${R[start_first_frame_median_ms]}"
+    per_frame=$(awk -v c="${R[mouse_cpu_pct]}" -v fps="${R[mouse_fps]}" \
+      'BEGIN { print (fps > 0 ? c * 10 / fps : 0) }')
+    if [ "$who" = pixor ]; then
+      pixor_starts+=("$start"); pixor_frames+=("$per_frame")
+    else
+      floor_starts+=("$start"); floor_frames+=("$per_frame")
+    fi
+    unset R
+  done
+done
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
+
 # f FORMAT VALUES...: awk's printf, for the arithmetic bash lacks.
 f() { awk -v fmt="$1" 'BEGIN { printf fmt, ARGV[1], ARGV[2], ARGV[3], ARGV[4], ARGV[5] }' \
         "${@:2}"; }
@@ -243,4 +280,19 @@ echo "The X server's own CPU in the same spans: $(f '%.2f %% idle, %.1f %% with 
   "${W[idle_server_cpu_pct]}" "${W[mouse_server_cpu_pct]}")${D[idle_server_cpu_pct]:+$(f \
   ', %.2f %% beside DOSBox' "${D[idle_server_cpu_pct]}")}."
 [ -n "$dosbox_note" ] && echo "$dosbox_note"
+
+ps="$(median "${pixor_starts[@]}")"; fs="$(median "${floor_starts[@]}")"
+pf="$(median "${pixor_frames[@]}")"; ff="$(median "${floor_frames[@]}")"
+echo
+echo "Beside a bare SDL2 program (bench/window_floor.c), medians of $rounds rounds in turn:"
+echo
+echo "| What | Pixor | bare SDL2 program | ratio | target |"
+echo "|---|---|---|---|---|"
+echo "| CPU per frame while the mouse moves | $(f '%.3f ms' "$pf") | $(f '%.3f ms' "$ff") |" \
+  "$(f '%.2f' "$(awk -v a="$pf" -v b="$ff" 'BEGIN { print (b > 0 ? a / b : 0) }')") | at most 1.2 |"
+echo "| start-up to the first frame | $(f '%.1f ms' "$ps") | $(f '%.1f ms' "$fs") |" \
+  "$(f '%.2f' "$(awk -v a="$ps" -v b="$fs" 'BEGIN { print (b > 0 ? a / b : 0) }')") | at most 1.2 |"
+echo
+echo "Rounds, CPU per frame in ms: pixor ${pixor_frames[*]}; floor ${floor_frames[*]}."
+echo "Rounds, start-up in ms: pixor ${pixor_starts[*]}; floor ${floor_starts[*]}."
 exit 0

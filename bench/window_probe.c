@@ -7,6 +7,9 @@
 //       STARTS start-ups (exec to window, first frame, start-up line, main
 //       menu), then in the last one: idle in the main menu, key to frame,
 //       mouse moving, peak memory.
+//   window_probe moving PROGRAM SECONDS STARTS
+//       STARTS start-ups to the first frame and the main menu (or the floor
+//       program's first frame), then the mouse moving in the last one.
 //   window_probe idle PID SECONDS      CPU and wake-ups of a running process
 //   window_probe maxrss CMD [ARG...]   runs CMD to its end: peak memory, time
 //
@@ -424,6 +427,8 @@ static int title_is(const char* prefix) {
   return same;
 }
 
+static void measure_mouse(double seconds);
+
 static void mode_window(const char* program, double seconds, int presses, int starts) {
   double* map = calloc((size_t)starts, sizeof(double));
   double* first = calloc((size_t)starts, sizeof(double));
@@ -459,7 +464,14 @@ static void mode_window(const char* program, double seconds, int presses, int st
   if (n < presses) fprintf(stderr, "window_probe: only %d of %d presses showed\n", n, presses);
   print_spread("key", keys, n);
 
-  // A click captures the mouse; the click itself is not passed on.
+  measure_mouse(seconds);
+  printf("peak_kb=%ld\n", peak_memory_kb(child));
+  stop_child();
+}
+
+// Captures the mouse with a click (not passed on), then moves it without pause for
+// seconds: the program's CPU, frames and damage rectangles a second.
+static void measure_mouse(double seconds) {
   pump_until_quiet();
   move_pointer_to_window();
   XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
@@ -470,7 +482,8 @@ static void mode_window(const char* program, double seconds, int presses, int st
   if (title_is("Pixor - click")) die("the click did not capture the mouse");
   pump_until_quiet();
 
-  frames = seen.frames;
+  Span span;
+  const long frames = seen.frames;
   const long rects = seen.rects;
   span_begin(&span, child);
   const double end = span.start_ms + seconds * 1e3;
@@ -487,8 +500,24 @@ static void mode_window(const char* program, double seconds, int presses, int st
   printf("mouse_moves_per_s=%.1f\n", (double)moves * 1e3 / ms);
   printf("mouse_fps=%.1f\n", (double)(seen.frames - frames) * 1e3 / ms);
   printf("mouse_damage_rects_per_s=%.1f\n", (double)(seen.rects - rects) * 1e3 / ms);
+}
 
-  printf("peak_kb=%ld\n", peak_memory_kb(child));
+// The figures that bench/window_bench.sh sets beside its floor: STARTS start-ups to
+// the first frame (the main menu's, or the floor's with its yellow bar), then the
+// mouse moving in the last one.
+static void mode_moving(const char* program, double seconds, int starts) {
+  double* map = calloc((size_t)starts, sizeof(double));
+  double* first = calloc((size_t)starts, sizeof(double));
+  double* splash = calloc((size_t)starts, sizeof(double));
+  double* editor = calloc((size_t)starts, sizeof(double));
+  if (map == NULL || first == NULL || splash == NULL || editor == NULL) die("out of memory");
+  for (int i = 0, splashes = 0; i < starts; ++i) {
+    if (i > 0) stop_child();
+    splashes += measure_start(program, i, map, first, splash, splashes, editor);
+  }
+  print_spread("start_first_frame", first, starts);
+  print_spread("start_menu", editor, starts);
+  measure_mouse(seconds);
   stop_child();
 }
 
@@ -538,6 +567,12 @@ int main(int argc, char** argv) {
     open_display();
     atexit(stop_child);
     mode_window(argv[2], atof(argv[3]), presses, starts);
+  } else if (argc == 5 && strcmp(argv[1], "moving") == 0) {
+    const int starts = atoi(argv[4]);
+    if (starts < 1) die("bad counts");
+    open_display();
+    atexit(stop_child);
+    mode_moving(argv[2], atof(argv[3]), starts);
   } else if (argc == 4 && strcmp(argv[1], "idle") == 0) {
     mode_idle((pid_t)atoi(argv[2]), atof(argv[3]));
   } else if (argc >= 3 && strcmp(argv[1], "maxrss") == 0) {
@@ -545,6 +580,7 @@ int main(int argc, char** argv) {
   } else {
     fprintf(stderr,
             "usage: window_probe window PIXOR SECONDS PRESSES STARTS\n"
+            "       window_probe moving PROGRAM SECONDS STARTS\n"
             "       window_probe idle PID SECONDS\n"
             "       window_probe maxrss CMD [ARG...]\n");
     return 2;

@@ -1,6 +1,7 @@
-// Monochrome bitmaps: drawing one anywhere in any colour and function through a
-// shifted row buffer, clipped to the clip window, and the five transforms into new
-// bitmaps. Keeps no state; draws through the shared set-up of the draw module.
+// Monochrome bitmaps: drawing one anywhere in any colour and function, its rows
+// shifted into a buffer that goes to the adapter in runs, clipped to the clip window,
+// and the five transforms into new bitmaps. Keeps no state; draws through the shared
+// set-up of the draw module.
 #include "gfx/bitmap.h"
 
 #include <algorithm>
@@ -8,7 +9,7 @@
 
 namespace {
 
-constexpr int WORK_ROW_BYTES = 256;  // a row of up to 255 bytes plus the shift's overflow
+constexpr int BATCH_BYTES = 256;  // shifted rows: one of up to 255 bytes plus its overflow
 constexpr uint8_t LEFTMOST_PIXEL = 0x80;
 
 struct Size {
@@ -64,27 +65,41 @@ void gr_put_bitmap(int16_t x, int16_t y, const uint8_t* bitmap, uint16_t colour,
                    DrawFunction function) {
   const Size size = bitmap_size(bitmap);
   if (size.w > BITMAP_MAX_WIDTH) return;
+  const Rect window = clip;
   const int n = row_bytes(size.w);
   const int right = x + size.w - 1;
   const int bottom = y + size.h - 1;
-  if (x > clip.x1 || right < clip.x0 || y > clip.y1 || bottom < clip.y0) return;
+  if (x > window.x1 || right < window.x0 || y > window.y1 || bottom < window.y0) return;
   // Arithmetic shifts round toward minus infinity, so a bitmap partly left of the
   // screen keeps its pixels' byte columns and bit positions.
   const int s = x & 7;
   const int bx = x >> 3;
-  const int first_column = std::max(bx, clip.x0 >> 3);
-  const int last_column = std::min(right >> 3, clip.x1 >> 3);
-  const int first_row = std::max<int>(y, clip.y0);
-  const int last_row = std::min<int>(bottom, clip.y1);
+  const int first_column = std::max(bx, window.x0 >> 3);
+  // Work bytes first to last of each shifted row are drawn: byte j is source byte
+  // j - 1's low bits and byte j's high bits, and byte n only the carry.
+  const int first = first_column - bx;
+  const int last = std::min(right >> 3, window.x1 >> 3) - bx;
+  const int columns = last - first + 1;
+  const int last_row = std::min<int>(bottom, window.y1);
+  const int line_bytes = bytes_per_line;
   gr_draw_setup(colour, function);
-  uint8_t work[WORK_ROW_BYTES];
-  for (int row = first_row; row <= last_row; ++row) {
-    shift_row(bitmap + BITMAP_HEADER + (row - y) * n, work, static_cast<int16_t>(n),
-              static_cast<int16_t>(s));
-    const int line = row * bytes_per_line;
-    for (int column = first_column; column <= last_column; ++column) {
-      gr_write_mask(static_cast<uint16_t>(line + column), work[column - bx]);
+  // As many shifted rows as fit go to the adapter in one run.
+  uint8_t batch[BATCH_BYTES];
+  int row = std::max<int>(y, window.y0);
+  const uint8_t* source = bitmap + BITMAP_HEADER + (row - y) * n;
+  while (row <= last_row) {
+    const int batch_first_row = row;
+    uint8_t* out = batch;
+    for (; row <= last_row && out + columns <= batch + BATCH_BYTES; ++row, source += n) {
+      unsigned carried = first > 0 ? source[first - 1] : 0;
+      for (int j = first; j <= last; ++j) {
+        const unsigned own = j < n ? source[j] : 0;
+        *out++ = static_cast<uint8_t>((carried << 8 | own) >> s);
+        carried = own;
+      }
     }
+    vga_read_write_rows(static_cast<uint16_t>(batch_first_row * line_bytes + first_column), batch,
+                        columns, row - batch_first_row, line_bytes);
   }
 }
 

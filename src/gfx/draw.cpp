@@ -30,17 +30,17 @@ int16_t clip_step(int16_t moving, int32_t to_edge, int32_t run, int32_t other_ru
 }  // namespace
 
 void gr_draw_setup(uint16_t colour, DrawFunction function) {
-  vga_outw(VGA_GC_PORT, vga_register_word(GC_GRAPHICS_MODE, VGA_WRITE_MODE_3));
-  vga_outw(VGA_GC_PORT, vga_register_word(GC_ENABLE_SET_RESET, VGA_ALL_PLANES));
-  vga_outw(VGA_GC_PORT, static_cast<uint16_t>(colour << 8 | GC_SET_RESET));
-  vga_outw(VGA_GC_PORT, static_cast<uint16_t>(function | GC_DATA_ROTATE));
-  vga_outw(VGA_GC_PORT, vga_register_word(GC_BIT_MASK, 0xFF));
+  const uint16_t words[] = {
+      vga_register_word(GC_GRAPHICS_MODE, VGA_WRITE_MODE_3),
+      vga_register_word(GC_ENABLE_SET_RESET, VGA_ALL_PLANES),
+      static_cast<uint16_t>(colour << 8 | GC_SET_RESET),
+      static_cast<uint16_t>(function | GC_DATA_ROTATE),
+      vga_register_word(GC_BIT_MASK, 0xFF),
+  };
+  vga_outw_sequence(VGA_GC_PORT, words, sizeof words / sizeof words[0]);
 }
 
-void gr_write_mask(uint16_t offset, uint8_t mask) {
-  vga_read(offset);
-  vga_write(offset, mask);
-}
+void gr_write_mask(uint16_t offset, uint8_t mask) { vga_read_write_rows(offset, &mask, 1, 1, 0); }
 
 int16_t gr_hline(int16_t x0, int16_t x1, int16_t y, uint16_t colour, DrawFunction function) {
   if (x0 > x1) std::swap(x0, x1);
@@ -50,14 +50,14 @@ int16_t gr_hline(int16_t x0, int16_t x1, int16_t y, uint16_t colour, DrawFunctio
   gr_draw_setup(colour & COLOUR_BITS, function);
   const uint8_t left_mask = static_cast<uint8_t>(WHOLE_BYTE >> (x0 % 8));
   const uint8_t right_mask = static_cast<uint8_t>(WHOLE_BYTE << (7 - x1 % 8));
-  uint16_t offset = pixel_offset(x0, y);
+  const uint16_t first = pixel_offset(x0, y);
   const uint16_t last = pixel_offset(x1, y);
-  if (offset == last) {
-    gr_write_mask(offset, left_mask & right_mask);
+  if (first == last) {
+    gr_write_mask(first, left_mask & right_mask);
     return 1;
   }
-  gr_write_mask(offset, left_mask);
-  for (++offset; offset < last; ++offset) gr_write_mask(offset, WHOLE_BYTE);
+  gr_write_mask(first, left_mask);
+  vga_read_write_fill(static_cast<uint16_t>(first + 1), WHOLE_BYTE, last - first - 1, 1, 0);
   gr_write_mask(last, right_mask);
   return 1;
 }
@@ -69,11 +69,7 @@ int16_t gr_vline(int16_t x, int16_t y0, int16_t y1, uint16_t colour, DrawFunctio
   if (y1 > clip.y1) y1 = clip.y1;
   gr_draw_setup(colour & COLOUR_BITS, function);
   const uint8_t mask = static_cast<uint8_t>(LEFTMOST_PIXEL >> (x % 8));
-  uint16_t offset = pixel_offset(x, y0);
-  for (int y = y0; y <= y1; ++y) {
-    gr_write_mask(offset, mask);
-    offset = static_cast<uint16_t>(offset + bytes_per_line);
-  }
+  vga_read_write_fill(pixel_offset(x, y0), mask, 1, y1 - y0 + 1, bytes_per_line);
   return 1;
 }
 
@@ -102,11 +98,8 @@ void gr_fill_box(int16_t x0, int16_t y0, int16_t x1, int16_t y1, uint16_t colour
   if (x0 < 0 || x1 > screen_max_x || y0 < 0 || y1 > screen_max_y) return;
   gr_draw_setup(colour & COLOUR_BITS, xor_mode ? GR_XOR : GR_REPLACE);
   const int first = x0 / 8;
-  const int last = x1 / 8;
-  for (int y = y0; y <= y1; ++y) {
-    const uint16_t row = row_offset(static_cast<int16_t>(y));
-    for (int b = first; b <= last; ++b) gr_write_mask(static_cast<uint16_t>(row + b), WHOLE_BYTE);
-  }
+  vga_read_write_fill(static_cast<uint16_t>(row_offset(y0) + first), WHOLE_BYTE, x1 / 8 - first + 1,
+                      y1 - y0 + 1, bytes_per_line);
 }
 
 uint16_t clip_outcode(int16_t x, int16_t y, const Rect& window) {

@@ -68,15 +68,8 @@ void gr_put_image(int16_t x, int16_t y, const uint8_t* block) {
     // planes above, so each plane ends with its own data.
     const uint8_t planes_written = static_cast<uint8_t>((VGA_ALL_PLANES << k) & VGA_ALL_PLANES);
     vga_outw(VGA_SEQ_PORT, vga_register_word(SEQ_MAP_MASK, planes_written));
-    uint16_t row = first;
-    for (int r = 0; r < h; ++r) {
-      for (int b = 0; b < n; ++b) {
-        const uint16_t offset = static_cast<uint16_t>(row + b);
-        vga_read(offset);
-        vga_write(offset, *data++);
-      }
-      row = static_cast<uint16_t>(row + bytes_per_line);
-    }
+    vga_read_write_rows(first, data, n, h, bytes_per_line);
+    data += n * h;
   }
   vga_outw(VGA_SEQ_PORT, vga_register_word(SEQ_MAP_MASK, VGA_ALL_PLANES));
 }

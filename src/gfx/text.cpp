@@ -6,6 +6,7 @@
 namespace {
 
 constexpr int CELL_ROWS = 9;
+constexpr int CELL_ROW_BYTES = 2;   // a shifted row straddles two bytes
 constexpr int CELL_ADVANCE_PX = 8;  // strings step 8 pixels, in either direction
 constexpr int16_t CELL_SPARE_RIGHT_PX = 8;
 constexpr int16_t CELL_SPARE_BOTTOM_PX = 9;
@@ -162,14 +163,16 @@ void gr_putc(int16_t x, int16_t y, uint16_t code, DrawFunction function) {
   rows[0] = code & TOP_BAR_CODE_BIT ? TOP_BAR_ROW : 0;
   const uint8_t* glyph = &builtin_font[(code & GLYPH_CODE_MASK) * 8];
   for (int r = 1; r < CELL_ROWS; ++r) rows[r] = static_cast<uint16_t>(glyph[r - 1] << 8);
-  gr_draw_setup(fg_color, function);
-  uint16_t offset = static_cast<uint16_t>(y * bytes_per_line + x / 8);
-  for (uint16_t row : rows) {
-    row = static_cast<uint16_t>(row >> shift);
-    gr_write_mask(offset, static_cast<uint8_t>(row >> 8));
-    gr_write_mask(static_cast<uint16_t>(offset + 1), static_cast<uint8_t>(row));
-    offset = static_cast<uint16_t>(offset + bytes_per_line);
+  // Each row's word, shifted, is the masks of its two bytes, left byte first.
+  uint8_t masks[CELL_ROWS][CELL_ROW_BYTES];
+  for (int r = 0; r < CELL_ROWS; ++r) {
+    const uint16_t row = static_cast<uint16_t>(rows[r] >> shift);
+    masks[r][0] = static_cast<uint8_t>(row >> 8);
+    masks[r][1] = static_cast<uint8_t>(row);
   }
+  gr_draw_setup(fg_color, function);
+  vga_read_write_rows(static_cast<uint16_t>(y * bytes_per_line + x / 8), &masks[0][0],
+                      CELL_ROW_BYTES, CELL_ROWS, bytes_per_line);
 }
 
 void gr_erase_cell(int16_t x, int16_t y) {

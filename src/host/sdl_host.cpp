@@ -33,10 +33,9 @@ constexpr int MAX_WIDTH_PX = 800;
 constexpr int MAX_HEIGHT_PX = 600;
 constexpr int DEFAULT_REFRESH_HZ = 60;
 
-// Idle polls: after this many polls in a row that found nothing, each further
-// one sleeps until the next SDL event, frame or key repeat. A hidden window
-// gets no input, so there a poll sleeps at most HIDDEN_WAIT_MS.
-constexpr int EMPTY_POLLS_BEFORE_WAIT = 4;
+// A poll that finds no event while the program has no key left to read sleeps
+// until the next SDL event, frame or key repeat. A hidden window gets no input,
+// so there a poll sleeps at most HIDDEN_WAIT_MS.
 constexpr int HIDDEN_WAIT_MS = 20;
 // A program that checks for keys or the mouse this often without reading the
 // shift state still gets its input delivered.
@@ -77,7 +76,6 @@ struct SdlHost {
   uint32_t shown_generation = 0;
   uint64_t last_present_ms = 0;
   uint64_t frame_interval_ms = 1000 / DEFAULT_REFRESH_HZ;
-  int empty_polls = 0;
 
   bool captured = false;
   // The driver's absolute mode as last applied: the mouse is never captured,
@@ -824,17 +822,12 @@ void sdl_poll() {
   run_audio_close();
   busy = present_if_due() || busy;
   update_shift();
-  if (busy) {
-    sdl.empty_polls = 0;
-    return;
-  }
-  if (++sdl.empty_polls < EMPTY_POLLS_BEFORE_WAIT) return;
+  // Keys of an earlier poll may still wait in the buffer: the program reads them
+  // first, one a poll.
+  if (busy || bios_kbd_buffered()) return;
   int wait = next_deadline_ms();
   if (!sdl.window_shown) wait = wait < 0 ? HIDDEN_WAIT_MS : std::min(wait, HIDDEN_WAIT_MS);
-  if (wait_for_events(wait)) {
-    update_shift();
-    sdl.empty_polls = 0;
-  }
+  if (wait_for_events(wait)) update_shift();
 }
 
 void sdl_delay_ms(uint32_t ms) {

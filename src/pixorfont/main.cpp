@@ -69,6 +69,8 @@ const char* const USAGE =
     "  --name NAME  the family name of a ttf, woff2 or otb font, printable ASCII (default\n"
     "               the font file's name up to its first dot)\n"
     "  --help       show this help\n"
+    "  --version    show pixorfont's version\n"
+    "  --           ends the options: every word after it is an argument\n"
     "\n"
     "Only the glyphs of the characters 0x21 to 0x7E go into a Pixor font; fonts whose glyphs are\n"
     "larger than 8 x 8 are refused. Outputs are written to a new file that replaces the target "
@@ -86,6 +88,7 @@ struct Options {
   bool force = false;
   bool help = false;
   SfntExportOptions sfnt;
+  bool version = false;
 };
 
 int usage_error(const std::string& why) {
@@ -106,13 +109,20 @@ bool parse_number(const char* text, long low, long high, int& out) {
   return true;
 }
 
-// Parses the options anywhere on the line; returns an error text or "".
+// Parses the options anywhere on the line up to "--"; returns an error text or "".
 std::string parse(int argc, char** argv, Options& o) {
+  bool options_ended = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-    if (a == "--help" || a == "-h") {
+    if (options_ended) {
+      o.words.push_back(a);
+    } else if (a == "--") {
+      options_ended = true;
+    } else if (a == "--help" || a == "-h") {
       o.help = true;
+    } else if (a == "--version") {
+      o.version = true;
     } else if (a == "--force" || a == "-f") {
       o.force = true;
     } else if (a == "--format") {
@@ -421,6 +431,7 @@ int run_export(const Options& o) {
   if (format->sfnt && !sfnt_export_usage(o.sfnt).empty())
     return usage_error(sfnt_export_usage(o.sfnt));
   if (o.scale != 0 && f != "png") return usage_error("--scale goes with --format png");
+  if (f == "png" && !png_load().empty()) return file_error(out, png_load());
   if (o.lsb && f != "raw" && f != "c") return usage_error("--lsb goes with --format raw1024 and c");
   if (o.load_address != C64_NO_LOAD_ADDRESS && f != "c64")
     return usage_error("--load-address goes with --format c64");
@@ -550,6 +561,10 @@ int run(int argc, char** argv) {
   const std::string error = parse(argc, argv, o);
   if (o.help) {
     std::fputs(USAGE, stdout);
+    return 0;
+  }
+  if (o.version) {
+    std::puts("pixorfont " PIXOR_VERSION);
     return 0;
   }
   if (!error.empty()) return usage_error(error);

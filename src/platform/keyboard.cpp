@@ -40,6 +40,8 @@ bool bios_kbd_available() {
   return head != tail;
 }
 
+bool bios_kbd_buffered() { return head != tail; }
+
 uint8_t bios_kbd_shift_state() {
   host_poll();
   return shift_bits;

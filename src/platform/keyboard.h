@@ -12,6 +12,7 @@ inline constexpr uint8_t KBD_ALT = 0x08;
 // Program side: functions 00h, 01h and 02h.
 uint16_t bios_kbd_read();        // waits for a key (polling the host) and removes it
 bool bios_kbd_available();       // a key is waiting (the zero flag clear)
+bool bios_kbd_buffered();        // the same for a host: counts no read of the program's
 uint8_t bios_kbd_shift_state();  // the host delivers pending input first
 
 // Host side.

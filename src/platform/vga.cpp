@@ -10,6 +10,10 @@
 
 #include "platform/host.h"
 
+#if defined(__x86_64__) && !defined(__clang__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 constexpr int GC_INDEXES = 16;  // the index register decodes four bits
@@ -67,6 +71,15 @@ struct Decoded {
 alignas(64) Decoded decoded;
 
 uint8_t gc[GC_INDEXES] = {};
+// Moves on whenever a graphics-controller register changes, by any path.
+uint64_t register_changes = 0;
+constexpr int SEQUENCE_WORDS = 8;
+struct Sequence {
+  uint16_t words[SEQUENCE_WORDS] = {};
+  int count = 0;
+  uint64_t registers = ~uint64_t{0};
+};
+Sequence last_sequence;
 uint8_t map_mask = VGA_ALL_PLANES;
 const ModeGeometry* current = &MODES[POWER_ON_MODE];
 bool refuse_800x600 = false;
@@ -155,6 +168,7 @@ void set_map_mask(uint8_t mask) {
 // The register state a BIOS mode set leaves: all planes enabled, write mode 0, every
 // bit from the data, everything else 0.
 void bios_registers() {
+  ++register_changes;
   std::memset(gc, 0, sizeof gc);
   gc[GC_BIT_MASK] = 0xFF;
   set_map_mask(VGA_ALL_PLANES);
@@ -192,50 +206,103 @@ uint32_t apply_function(uint32_t data, uint32_t latches) {
 // low bits, combined with the latches, then chosen per bit against the latches by
 // the Bit Mask (ANDed with the rotated value in write mode 3).
 template <uint8_t WRITE_MODE, uint8_t FUNCTION>
-uint32_t write_result(uint8_t value) {
-  const uint32_t latches = decoded.latches;
+uint32_t write_result(const Decoded& d, uint8_t value, uint32_t latches) {
   if constexpr (WRITE_MODE == VGA_WRITE_MODE_1) return latches;
-  const uint32_t rotated = rotate_right(value, decoded.rotate_count) * EVERY_PLANE_BYTE;
-  uint32_t data = decoded.set_reset;
-  uint32_t mask = decoded.bit_mask;
-  if constexpr (WRITE_MODE == VGA_WRITE_MODE_0) data |= rotated & decoded.value_planes;
+  const uint32_t rotated = rotate_right(value, d.rotate_count) * EVERY_PLANE_BYTE;
+  uint32_t data = d.set_reset;
+  uint32_t mask = d.bit_mask;
+  if constexpr (WRITE_MODE == VGA_WRITE_MODE_0) data |= rotated & d.value_planes;
   if constexpr (WRITE_MODE == WRITE_MODE_2) data = PLANE_BYTES[value & PLANE_BITS];
   if constexpr (WRITE_MODE == VGA_WRITE_MODE_3) mask &= rotated;
   return latches ^ ((apply_function<FUNCTION>(data, latches) ^ latches) & mask);
 }
 
-// One branch a write, which stays predicted while a drawing keeps its registers; the
-// library draws nearly everything in write mode 3 with Replace, which is tested first
-// because that costs less than the jump of the switch.
-uint32_t write_result(uint8_t value) {
+size_t line_of(uint16_t offset) {
+  return static_cast<size_t>(offset * decoded.line_reciprocal >> 32);
+}
+
+// Stores a write's result through the Map Mask. Only a write that changes a byte
+// marks its line and moves the generation on, so a host skips rewritten pixels.
+[[gnu::always_inline]] inline void store(uint16_t offset, uint32_t old, uint32_t result) {
+  const uint32_t stored = old ^ ((result ^ old) & decoded.map_mask);
+  if (stored == old) return;
+  memory[offset] = stored;
+  line_changed[line_of(offset)] = 1;
+  ++generation;
+}
+
+// A read then a write of each byte of the rows: the read loads the latches with the
+// byte as it is, so the write combines with the byte itself, and after the run the
+// latches hold the last byte as it was before its write. The registers are copied
+// first, since stores to the planes and line flags could otherwise alias them.
+template <uint8_t WRITE_MODE, uint8_t FUNCTION, typename Value>
+void read_write_rows(uint16_t offset, int n, int rows, int stride, Value value_at) {
+  const Decoded d = decoded;
+  uint32_t old = d.latches;
+  uint64_t changed = 0;
+  int i = 0;
+  for (int r = 0; r < rows; ++r) {
+    const uint16_t row = static_cast<uint16_t>(offset + r * stride);
+    for (int b = 0; b < n; ++b, ++i) {
+      const uint16_t at = static_cast<uint16_t>(row + b);
+      old = memory[at];
+      const uint32_t result = write_result<WRITE_MODE, FUNCTION>(d, value_at(i), old);
+      const uint32_t stored = old ^ ((result ^ old) & d.map_mask);
+      if (stored == old) continue;
+      memory[at] = stored;
+      line_changed[static_cast<size_t>(at * d.line_reciprocal >> 32)] = 1;
+      ++changed;
+    }
+  }
+  generation += changed;
+  decoded.latches = old;
+}
+
+// Calls f with the write mode and function of the current write kind as template
+// arguments, so each kind gets code of its own. One branch, which stays predicted
+// while a drawing keeps its registers: the library draws nearly everything in write
+// mode 3 with Replace, which is tested first because that costs less than the jump
+// of the switch.
+template <typename F>
+void with_write_kind(F f) {
   if (decoded.write_kind == write_kind_of(VGA_WRITE_MODE_3, FUNCTION_REPLACE)) [[likely]] {
-    return write_result<VGA_WRITE_MODE_3, FUNCTION_REPLACE>(value);
+    return f.template operator()<VGA_WRITE_MODE_3, FUNCTION_REPLACE>();
   }
   switch (decoded.write_kind) {
     case write_kind_of(VGA_WRITE_MODE_0, FUNCTION_REPLACE):
-      return write_result<VGA_WRITE_MODE_0, FUNCTION_REPLACE>(value);
+      return f.template operator()<VGA_WRITE_MODE_0, FUNCTION_REPLACE>();
     case write_kind_of(VGA_WRITE_MODE_0, FUNCTION_AND):
-      return write_result<VGA_WRITE_MODE_0, FUNCTION_AND>(value);
+      return f.template operator()<VGA_WRITE_MODE_0, FUNCTION_AND>();
     case write_kind_of(VGA_WRITE_MODE_0, FUNCTION_OR):
-      return write_result<VGA_WRITE_MODE_0, FUNCTION_OR>(value);
+      return f.template operator()<VGA_WRITE_MODE_0, FUNCTION_OR>();
     case write_kind_of(VGA_WRITE_MODE_0, FUNCTION_XOR):
-      return write_result<VGA_WRITE_MODE_0, FUNCTION_XOR>(value);
+      return f.template operator()<VGA_WRITE_MODE_0, FUNCTION_XOR>();
     case write_kind_of(WRITE_MODE_2, FUNCTION_REPLACE):
-      return write_result<WRITE_MODE_2, FUNCTION_REPLACE>(value);
+      return f.template operator()<WRITE_MODE_2, FUNCTION_REPLACE>();
     case write_kind_of(WRITE_MODE_2, FUNCTION_AND):
-      return write_result<WRITE_MODE_2, FUNCTION_AND>(value);
+      return f.template operator()<WRITE_MODE_2, FUNCTION_AND>();
     case write_kind_of(WRITE_MODE_2, FUNCTION_OR):
-      return write_result<WRITE_MODE_2, FUNCTION_OR>(value);
+      return f.template operator()<WRITE_MODE_2, FUNCTION_OR>();
     case write_kind_of(WRITE_MODE_2, FUNCTION_XOR):
-      return write_result<WRITE_MODE_2, FUNCTION_XOR>(value);
+      return f.template operator()<WRITE_MODE_2, FUNCTION_XOR>();
     case write_kind_of(VGA_WRITE_MODE_3, FUNCTION_AND):
-      return write_result<VGA_WRITE_MODE_3, FUNCTION_AND>(value);
+      return f.template operator()<VGA_WRITE_MODE_3, FUNCTION_AND>();
     case write_kind_of(VGA_WRITE_MODE_3, FUNCTION_OR):
-      return write_result<VGA_WRITE_MODE_3, FUNCTION_OR>(value);
+      return f.template operator()<VGA_WRITE_MODE_3, FUNCTION_OR>();
     case write_kind_of(VGA_WRITE_MODE_3, FUNCTION_XOR):
-      return write_result<VGA_WRITE_MODE_3, FUNCTION_XOR>(value);
-    default: return write_result<VGA_WRITE_MODE_1, FUNCTION_REPLACE>(value);  // any function
+      return f.template operator()<VGA_WRITE_MODE_3, FUNCTION_XOR>();
+    default: return f.template operator()<VGA_WRITE_MODE_1, FUNCTION_REPLACE>();  // any function
   }
+}
+
+// What a single write of value stores before the Map Mask.
+uint32_t write_result(uint8_t value) {
+  const uint32_t latches = decoded.latches;
+  uint32_t result = 0;
+  with_write_kind([&]<uint8_t WRITE_MODE, uint8_t FUNCTION>() {
+    result = write_result<WRITE_MODE, FUNCTION>(decoded, value, latches);
+  });
+  return result;
 }
 
 // The frame conversion works on 16 pixels at a time in 16-byte vectors: one byte
@@ -285,6 +352,7 @@ void planes_to_rgb(unsigned char* dst, int first, int bytes) {
     }
   }
 }
+void convert_planes(unsigned char* dst, int first, int bytes) { planes_to_rgb(dst, first, bytes); }
 #else
 // One colour channel of the palette, byte i for colour i.
 constexpr Bytes16 palette_channel(int shift) {
@@ -299,9 +367,9 @@ constexpr Bytes16 palette_channel(int shift) {
 
 // A shuffle by a variable index is one instruction from SSSE3 on; x86-64 machines
 // without it run the clone for the base instruction set, which is correct but slower.
-// The AVX2 clone is the same code in three-operand instructions, a few per cent faster.
+// Machines with AVX2 run planes_to_rgb_avx2 instead.
 #if defined(__x86_64__)
-#define PIXOR_SHUFFLE_CLONES __attribute__((target_clones("avx2", "ssse3", "default")))
+#define PIXOR_SHUFFLE_CLONES __attribute__((target_clones("ssse3", "default")))
 #else
 #define PIXOR_SHUFFLE_CLONES
 #endif
@@ -332,7 +400,97 @@ PIXOR_SHUFFLE_CLONES void planes_to_rgb(unsigned char* dst, int first, int bytes
   }
 }
 
+#if defined(__x86_64__)
+// The table conversion above costs 16 loads for 16 pixels (a byte of each plane and
+// a table entry for each), so it is bound by the loads, however wide the machine's
+// vectors. This one loads 4 offsets (32 pixels) at once and spreads the plane bits
+// into colour indexes with byte shuffles and compares in 32-byte vectors: byte j of
+// the index vector takes plane p's byte of its pixel's offset, keeps the pixel's bit
+// and turns it into bit p. AVX2 shuffles and unpacks work in 16-byte halves, so the
+// low half holds pixels 0-3, 8-11, 16-19 and 24-27 and the high half the four after
+// each: the unpacks then leave every 32 bytes of output in pixel order.
+constexpr int AVX2_PIXELS = 32;
+constexpr int half_pixel(int j) { return (j % 16) / 4 * 8 + (j % 4) + (j / 16) * 4; }
+struct Avx2Tables {
+  alignas(32) uint8_t plane_byte[VGA_PLANES][AVX2_PIXELS];
+  alignas(32) uint8_t pixel_bit[AVX2_PIXELS];
+};
+constexpr Avx2Tables make_avx2_tables() {
+  Avx2Tables t{};
+  for (int j = 0; j < AVX2_PIXELS; ++j) {
+    // A shuffle in the high half indexes that half, which holds the same 4 offsets.
+    const int pixel = half_pixel(j);
+    for (int p = 0; p < VGA_PLANES; ++p) {
+      t.plane_byte[p][j] = static_cast<uint8_t>(pixel / 8 * VGA_PLANES + p);
+    }
+    t.pixel_bit[j] = static_cast<uint8_t>(0x80 >> (pixel % 8));
+  }
+  return t;
+}
+constexpr Avx2Tables AVX2_TABLES = make_avx2_tables();
+
+__attribute__((target("avx2"))) void planes_to_rgb_avx2(unsigned char* dst, int first, int bytes) {
+  const __m256i blue = _mm256_broadcastsi128_si256(std::bit_cast<__m128i>(palette_channel(0)));
+  const __m256i green = _mm256_broadcastsi128_si256(std::bit_cast<__m128i>(palette_channel(8)));
+  const __m256i red = _mm256_broadcastsi128_si256(std::bit_cast<__m128i>(palette_channel(16)));
+  const __m256i pixel_bit =
+      _mm256_load_si256(reinterpret_cast<const __m256i*>(AVX2_TABLES.pixel_bit));
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i plane_byte[VGA_PLANES];
+  __m256i plane_bit[VGA_PLANES];
+  for (int p = 0; p < VGA_PLANES; ++p) {
+    plane_byte[p] = _mm256_load_si256(reinterpret_cast<const __m256i*>(AVX2_TABLES.plane_byte[p]));
+    plane_bit[p] = _mm256_set1_epi8(static_cast<char>(1 << p));
+  }
+  const int quads = bytes / 4;
+  for (int q = 0; q < quads; ++q, dst += AVX2_PIXELS * 4) {
+    const __m256i words = _mm256_broadcastsi128_si256(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(&memory[first + 4 * q])));
+    __m256i index = zero;
+    for (int p = 0; p < VGA_PLANES; ++p) {
+      const __m256i bits = _mm256_and_si256(_mm256_shuffle_epi8(words, plane_byte[p]), pixel_bit);
+      index = _mm256_or_si256(index,
+                              _mm256_and_si256(_mm256_cmpeq_epi8(bits, pixel_bit), plane_bit[p]));
+    }
+    const __m256i b = _mm256_shuffle_epi8(blue, index);
+    const __m256i g = _mm256_shuffle_epi8(green, index);
+    const __m256i r = _mm256_shuffle_epi8(red, index);
+    const __m256i bg_low = _mm256_unpacklo_epi8(b, g);
+    const __m256i bg_high = _mm256_unpackhi_epi8(b, g);
+    const __m256i r_low = _mm256_unpacklo_epi8(r, zero);
+    const __m256i r_high = _mm256_unpackhi_epi8(r, zero);
+    auto* out = reinterpret_cast<__m256i*>(dst);
+    _mm256_storeu_si256(out, _mm256_unpacklo_epi16(bg_low, r_low));
+    _mm256_storeu_si256(out + 1, _mm256_unpackhi_epi16(bg_low, r_low));
+    _mm256_storeu_si256(out + 2, _mm256_unpacklo_epi16(bg_high, r_high));
+    _mm256_storeu_si256(out + 3, _mm256_unpackhi_epi16(bg_high, r_high));
+  }
+  planes_to_rgb(dst, first + 4 * quads, bytes - 4 * quads);
+}
+
+void convert_planes(unsigned char* dst, int first, int bytes) {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) {
+    planes_to_rgb_avx2(dst, first, bytes);
+  } else {
+    planes_to_rgb(dst, first, bytes);
+  }
+}
+#else
+void convert_planes(unsigned char* dst, int first, int bytes) { planes_to_rgb(dst, first, bytes); }
 #endif
+
+#endif
+
+// A word that stores the value a register already holds changes nothing to decode;
+// graphics calls program the same values again and again.
+void gc_write(uint8_t index, uint8_t data) {
+  uint8_t& reg = gc[index & GC_INDEX_MASK];
+  if (reg == data) return;
+  reg = data;
+  ++register_changes;
+  decode_register(index & GC_INDEX_MASK);
+}
 
 }  // namespace
 
@@ -342,18 +500,13 @@ const uint32_t vga_palette_rgb[16] = {
     PALETTE[12], PALETTE[13], PALETTE[14], PALETTE[15],
 };
 
-// A word that stores the value a register already holds changes nothing to decode;
-// graphics calls program the same values again and again.
 void vga_outw(uint16_t port, uint16_t value) {
   ++port_writes;
   if (record) note(VgaAccessKind::port_write, port, value);
   const uint8_t index = static_cast<uint8_t>(value & 0xFF);
   const uint8_t data = static_cast<uint8_t>(value >> 8);
   if (port == VGA_GC_PORT) {
-    uint8_t& reg = gc[index & GC_INDEX_MASK];
-    if (reg == data) return;
-    reg = data;
-    decode_register(index & GC_INDEX_MASK);
+    gc_write(index, data);
   } else if (port == VGA_SEQ_PORT && index == SEQ_MAP_MASK) {
     set_map_mask(data);
   }
@@ -370,14 +523,61 @@ uint8_t vga_read(uint16_t offset) {
 void vga_write(uint16_t offset, uint8_t value) {
   ++writes;
   if (record) note(VgaAccessKind::write, offset, value);
-  // Planes the Map Mask disables keep their bytes. Only a write that changes a byte
-  // marks its line and moves the generation on, so a host skips rewritten pixels.
-  const uint32_t old = memory[offset];
-  const uint32_t stored = old ^ ((write_result(value) ^ old) & decoded.map_mask);
-  if (stored == old) return;
-  memory[offset] = stored;
-  line_changed[static_cast<size_t>(offset * decoded.line_reciprocal >> 32)] = 1;
-  ++generation;
+  store(offset, memory[offset], write_result(value));
+}
+
+// Drawing calls program the same few words again and again: a sequence equal to the
+// last one, with no register changed since, changes nothing and is only counted.
+void vga_outw_sequence(uint16_t port, const uint16_t* words, int count) {
+  if (record || port != VGA_GC_PORT || count > SEQUENCE_WORDS) {
+    for (int i = 0; i < count; ++i) vga_outw(port, words[i]);
+    return;
+  }
+  if (count <= 0) return;
+  port_writes += static_cast<uint64_t>(count);
+  const size_t bytes = static_cast<size_t>(count) * sizeof *words;
+  if (last_sequence.registers == register_changes && last_sequence.count == count &&
+      std::memcmp(last_sequence.words, words, bytes) == 0) {
+    return;
+  }
+  for (int i = 0; i < count; ++i) {
+    gc_write(static_cast<uint8_t>(words[i] & 0xFF), static_cast<uint8_t>(words[i] >> 8));
+  }
+  std::memcpy(last_sequence.words, words, bytes);
+  last_sequence.count = count;
+  last_sequence.registers = register_changes;
+}
+
+// A record needs every access by itself, so a recorded run takes them one by one.
+template <typename Value>
+void read_write_run(uint16_t offset, int n, int rows, int stride, Value value_at) {
+  if (n <= 0 || rows <= 0) return;
+  if (record) {
+    int i = 0;
+    for (int r = 0; r < rows; ++r) {
+      const uint16_t row = static_cast<uint16_t>(offset + r * stride);
+      for (int b = 0; b < n; ++b, ++i) {
+        const uint16_t at = static_cast<uint16_t>(row + b);
+        vga_read(at);
+        vga_write(at, value_at(i));
+      }
+    }
+    return;
+  }
+  const uint64_t accesses = static_cast<uint64_t>(n) * static_cast<uint64_t>(rows);
+  reads += accesses;
+  writes += accesses;
+  with_write_kind([&]<uint8_t WRITE_MODE, uint8_t FUNCTION>() {
+    read_write_rows<WRITE_MODE, FUNCTION>(offset, n, rows, stride, value_at);
+  });
+}
+
+void vga_read_write_rows(uint16_t offset, const uint8_t* values, int n, int rows, int stride) {
+  read_write_run(offset, n, rows, stride, [values](int i) { return values[i]; });
+}
+
+void vga_read_write_fill(uint16_t offset, uint8_t value, int n, int rows, int stride) {
+  read_write_run(offset, n, rows, stride, [value](int) { return value; });
 }
 
 const uint8_t* vga_plane(int p) {
@@ -407,6 +607,7 @@ int vga_width() { return current->width_px; }
 int vga_height() { return current->height_px; }
 uint8_t vga_gc_register(uint8_t index) { return gc[index & GC_INDEX_MASK]; }
 uint8_t vga_map_mask() { return map_mask; }
+uint32_t vga_latches() { return decoded.latches; }
 uint32_t vga_generation() { return static_cast<uint32_t>(generation); }
 
 void vga_reset() {
@@ -472,7 +673,7 @@ void vga_to_rgb_rows(uint32_t* frame, int first, int count) {
   // Lines follow each other without gaps, so the rows are one run of plane bytes,
   // an even number of them in both graphics modes.
   const int line_bytes = width / 8;
-  planes_to_rgb(reinterpret_cast<unsigned char*>(out), first * line_bytes, count * line_bytes);
+  convert_planes(reinterpret_cast<unsigned char*>(out), first * line_bytes, count * line_bytes);
 }
 
 VgaRows vga_take_changed_rows() {

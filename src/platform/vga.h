@@ -38,6 +38,16 @@ void vga_outw(uint16_t port, uint16_t value);
 uint8_t vga_read(uint16_t offset);
 void vga_write(uint16_t offset, uint8_t value);
 
+// Runs of the same accesses, for drawing whole spans and rows in one call. Each is
+// counted and recorded access by access, and leaves the planes and latches exactly
+// as those accesses one by one would.
+void vga_outw_sequence(uint16_t port, const uint16_t* words, int count);
+// For each of rows rows, stride bytes apart, and each of their n bytes from left to
+// right: a read of the byte, then a write of the next of the values to it.
+void vga_read_write_rows(uint16_t offset, const uint8_t* values, int n, int rows, int stride);
+// The same with one value for every byte.
+void vga_read_write_fill(uint16_t offset, uint8_t value, int n, int rows, int stride);
+
 // Inspection, for hosts and tests.
 const uint8_t* vga_plane(int p);  // a copy of the plane, current until memory changes
 int vga_pixel(int x, int y);      // colour index in the current mode, 0 outside the screen
@@ -45,6 +55,7 @@ int vga_width();                  // pixels across in the current mode (640 in t
 int vga_height();
 uint8_t vga_gc_register(uint8_t index);
 uint8_t vga_map_mask();
+uint32_t vga_latches();     // byte p is plane p's latch
 uint32_t vga_generation();  // changes whenever a byte of video memory or the mode changes
 
 // Power-on state: text mode as the BIOS leaves it (planes clear, Map Mask 0x0F, Bit

@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <utility>
 #include <vector>
 
+#include "gfx/bitmap.h"
+#include "gfx/image.h"
+#include "gfx/text.h"
 #include "gfx_test_helpers.h"
 
 namespace {
@@ -244,6 +248,106 @@ TEST(gr_line, writes_every_pixel_even_in_the_gaps_and_rejects_lines_outside) {
   clip = {100, 100, 200, 200};
   const auto outside = accesses_of([] { EXPECT_EQ(gr_line(0, 0, 50, 99, 14, GR_REPLACE, 0), 0); });
   EXPECT_TRUE(outside.empty());
+}
+
+// The planes, latches and access counts a drawing leaves.
+struct DrawnState {
+  std::vector<uint8_t> planes;
+  uint32_t latches;
+  uint64_t reads, writes, port_writes;
+  bool operator==(const DrawnState&) const = default;
+};
+
+DrawnState drawn_state() {
+  DrawnState s{{}, vga_latches(), vga_read_count(), vga_write_count(), vga_port_write_count()};
+  for (int p = 0; p < VGA_PLANES; ++p) {
+    s.planes.insert(s.planes.end(), vga_plane(p), vga_plane(p) + VGA_PLANE_BYTES);
+  }
+  return s;
+}
+
+// A striped screen in several colours, so every function has pixels to combine with.
+DrawnState draw_on_stripes(const std::function<void()>& draw, bool recorded) {
+  start_screen();
+  for (int16_t y = 0; y < 480; y += 6) {
+    gr_fill_box(static_cast<int16_t>(y % 40), y, 639, static_cast<int16_t>(y + 3), y % 16, 0);
+  }
+  vga_counters_reset();
+  if (recorded) {
+    accesses_of(draw);
+  } else {
+    draw();
+  }
+  return drawn_state();
+}
+
+// A record takes the accesses one by one; without one the library's spans go to the
+// adapter whole. Both must leave the same planes, latches and counts after each call.
+TEST(drawing_spans, leave_the_planes_and_latches_of_their_accesses_one_by_one) {
+  static const uint8_t pointer[4 + 32] = {
+      16,   0,    16,   0,    0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00,
+      0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0xFF, 0xFE, 0x01, 0x00, 0x01, 0x00,
+      0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x00,
+  };
+  static const uint8_t dot[] = {3, 0, 3, 0, 0xE0, 0xE0, 0xE0};
+  static uint8_t block[6 + 4 * 13 * 31];  // 13 rows of bytes 2 to 32
+  const std::pair<const char*, std::function<void()>> cases[] = {
+      {"hlines",
+       [] {
+         gr_hline(3, 630, 10, 12, GR_REPLACE);
+         gr_hline(5, 6, 11, 9, GR_XOR);
+         gr_hline(-20, 300, 12, 3, GR_AND);
+         gr_hline(17, 200, 13, 5, GR_OR);
+       }},
+      {"vlines and pixels",
+       [] {
+         gr_vline(77, 2, 400, 10, GR_REPLACE);
+         gr_vline(78, 470, 30, 15, GR_XOR);
+         gr_pixel(639, 479, 6, GR_OR);
+       }},
+      {"boxes",
+       [] {
+         gr_fill_box(3, 50, 612, 300, 9, 0);
+         gr_fill_box(100, 20, 107, 479, 15, GR_XOR);
+       }},
+      {"rectangles and lines",
+       [] {
+         gr_rectangle(10, 10, 300, 200, 12, GR_XOR);
+         gr_line(0, 0, 639, 479, 14, GR_REPLACE, 1);
+         gr_line(600, 5, 20, 30, 7, GR_XOR, 0);
+       }},
+      {"text",
+       [] {
+         gr_set_color(11);
+         gr_puts(3, 100, "Spans \xC1 of text", GR_XOR);
+         gr_puts(8, 120, "and cells", GR_REPLACE);
+         gr_erase_cell(41, 120);
+       }},
+      {"bitmaps",
+       [] {
+         gr_put_bitmap(-7, -7, pointer, 15, GR_XOR);
+         gr_put_bitmap(633, 300, pointer, 15, GR_XOR);
+         gr_put_bitmap(45, 61, dot, 14, GR_REPLACE);
+         gr_put_bitmap(46, 65, dot, 0, GR_REPLACE);
+       }},
+      {"screen blocks",
+       [] {
+         gr_get_image(20, 40, 259, 52, block);
+         gr_put_image(300, 200, block);
+         gr_scroll(0, 30, 103, 79, 40);
+       }},
+      {"a narrow clip window",
+       [] {
+         clip = {3, 5, 100, 90};
+         gr_put_bitmap(0, 0, pointer, 13, GR_XOR);
+         gr_hline(0, 639, 50, 2, GR_REPLACE);
+         gr_puts(0, 60, "clipped cells", GR_OR);
+       }},
+  };
+  for (const auto& [what, draw] : cases) {
+    const DrawnState one_by_one = draw_on_stripes(draw, true);
+    EXPECT_TRUE(draw_on_stripes(draw, false) == one_by_one) << what;
+  }
 }
 
 }  // namespace

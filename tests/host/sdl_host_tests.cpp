@@ -333,11 +333,17 @@ TEST_F(SdlHostTest, shift_state_follows_the_modifier_keys) {
       {"64", KBD_ALT},          // Alt_L
       {"50 62 37 64", KBD_LEFT_SHIFT | KBD_RIGHT_SHIFT | KBD_CTRL | KBD_ALT},
   };
+  // Reading the shift state polls, and a poll with nothing to read sleeps: each
+  // read is woken like the polls of poll_until.
+  const auto shift_state = [] {
+    wake_host();
+    return bios_kbd_shift_state();
+  };
   for (const Case& c : cases) {
     xdo(std::string("keydown ") + c.keys);
-    EXPECT_TRUE(poll_until([&] { return bios_kbd_shift_state() == c.bits; })) << c.keys;
+    EXPECT_TRUE(poll_until([&] { return shift_state() == c.bits; })) << c.keys;
     xdo(std::string("keyup ") + c.keys);
-    EXPECT_TRUE(poll_until([] { return bios_kbd_shift_state() == 0; })) << c.keys;
+    EXPECT_TRUE(poll_until([&] { return shift_state() == 0; })) << c.keys;
   }
   EXPECT_FALSE(bios_kbd_available()) << "modifiers alone type nothing";
 }

@@ -541,3 +541,141 @@ TEST(vga_to_rgb_rows, converts_only_the_named_lines_into_their_places) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a test can see of the adapter after some accesses.
+struct AdapterState {
+  std::vector<uint8_t> planes;
+  uint32_t latches;
+  uint64_t reads, writes, port_writes;
+  std::vector<int> changed_rows;
+  bool operator==(const AdapterState&) const = default;
+};
+
+AdapterState adapter_state() {
+  AdapterState s{{}, vga_latches(), vga_read_count(), vga_write_count(), vga_port_write_count(),
+                 {}};
+  for (int p = 0; p < VGA_PLANES; ++p) {
+    s.planes.insert(s.planes.end(), vga_plane(p), vga_plane(p) + VGA_PLANE_BYTES);
+  }
+  const VgaRows rows = vga_take_changed_rows();
+  for (int y = 0; y < VGA_MAX_ROWS; ++y) {
+    if (vga_row_changed(rows, y)) s.changed_rows.push_back(y);
+  }
+  return s;
+}
+
+// A screen of varied bytes with the registers of one case set, changed rows taken.
+void start_span_case(uint8_t write_mode, uint8_t rotate_function, uint8_t bit_mask,
+                     uint8_t map_mask) {
+  vga_reset();
+  bios_video_set_mode(VGA_MODE_640X480);
+  set_gc(GC_BIT_MASK, 0xFF);
+  for (int p = 0; p < VGA_PLANES; ++p) {
+    set_map_mask(static_cast<uint8_t>(1 << p));
+    for (uint32_t o = 0; o < VGA_PLANE_BYTES; ++o) {
+      vga_write(static_cast<uint16_t>(o), static_cast<uint8_t>(o * (2 * p + 3) + (o >> 8) * p));
+    }
+  }
+  set_gc(GC_GRAPHICS_MODE, write_mode);
+  set_gc(GC_ENABLE_SET_RESET, 0x0B);
+  set_gc(GC_SET_RESET, 0x06);
+  set_gc(GC_DATA_ROTATE, rotate_function);
+  set_gc(GC_BIT_MASK, bit_mask);
+  set_map_mask(map_mask);
+  vga_read(3);  // latches that the first span must replace
+  vga_counters_reset();
+  vga_take_changed_rows();
+}
+
+struct SpanCase {
+  const char* what;
+  uint8_t write_mode, rotate_function, bit_mask, map_mask;
+};
+
+class vga_spans : public ::testing::TestWithParam<SpanCase> {};
+
+// Spans of rows (one value each, and one value for all) against the same reads and
+// writes one by one, on a screen and with registers where every input matters:
+// planes, latches, counts and changed rows end the same, also for a run that wraps
+// past the last offset and for rows that cross a scan line.
+TEST_P(vga_spans, leave_the_adapter_as_their_reads_and_writes_one_by_one) {
+  const SpanCase& c = GetParam();
+  struct Run {
+    uint16_t offset;
+    int n, rows, stride;
+  };
+  const Run runs[] = {{1000, 3, 4, 80}, {79, 2, 3, 80},  {65534, 4, 2, 80}, {5000, 1, 20, 80},
+                      {200, 0, 3, 80},  {300, 5, 0, 80}, {12, 6, 1, 0}};
+  std::vector<uint8_t> values(64);
+  for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<uint8_t>(i * 37 + 0x5A);
+  for (const bool fill : {false, true}) {
+    start_span_case(c.write_mode, c.rotate_function, c.bit_mask, c.map_mask);
+    for (const Run& r : runs) {
+      for (int row = 0, i = 0; row < r.rows; ++row) {
+        for (int b = 0; b < r.n; ++b, ++i) {
+          const uint16_t at = static_cast<uint16_t>(r.offset + row * r.stride + b);
+          vga_read(at);
+          vga_write(at, fill ? values[0] : values[static_cast<size_t>(i)]);
+        }
+      }
+    }
+    const AdapterState one_by_one = adapter_state();
+    start_span_case(c.write_mode, c.rotate_function, c.bit_mask, c.map_mask);
+    for (const Run& r : runs) {
+      if (fill) {
+        vga_read_write_fill(r.offset, values[0], r.n, r.rows, r.stride);
+      } else {
+        vga_read_write_rows(r.offset, values.data(), r.n, r.rows, r.stride);
+      }
+    }
+    EXPECT_TRUE(adapter_state() == one_by_one) << (fill ? "fill" : "rows");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    write_kinds, vga_spans,
+    ::testing::Values(SpanCase{"mode 3 replace, all bits", 3, REPLACE, 0xFF, 0xF},
+                      SpanCase{"mode 3 xor, some bits, three planes", 3, XOR, 0x3C, 0x7},
+                      SpanCase{"mode 3 and, rotated", 3, AND | 3, 0xFF, 0xF},
+                      SpanCase{"mode 3 or", 3, OR, 0xF0, 0xF},
+                      SpanCase{"mode 0 replace, one plane", 0, REPLACE, 0xFF, 0x4},
+                      SpanCase{"mode 0 xor, rotated, bit mask", 0, XOR | 5, 0x81, 0xF},
+                      SpanCase{"mode 1 latches", 1, REPLACE, 0xFF, 0xF},
+                      SpanCase{"mode 2 or", 2, OR, 0x0F, 0xE}));
+
+TEST(vga_read_write_rows, records_every_access_in_order) {
+  start_span_case(VGA_WRITE_MODE_3, REPLACE, 0xFF, 0xF);
+  VgaAccess log[16];
+  const uint8_t values[] = {1, 2, 3, 4};
+  const uint16_t words[] = {0x0305, 0x0A00};
+  vga_record_start(log, 16);
+  vga_outw_sequence(VGA_GC_PORT, words, 2);
+  vga_read_write_rows(160, values, 2, 2, 80);
+  vga_read_write_fill(400, 0xFF, 1, 1, 0);
+  ASSERT_EQ(vga_record_stop(), 12u);
+  const VgaAccess expected[] = {
+      {VgaAccessKind::port_write, VGA_GC_PORT, 0x0305},
+      {VgaAccessKind::port_write, VGA_GC_PORT, 0x0A00},
+      {VgaAccessKind::read, 160, 0},
+      {VgaAccessKind::write, 160, 1},
+      {VgaAccessKind::read, 161, 0},
+      {VgaAccessKind::write, 161, 2},
+      {VgaAccessKind::read, 240, 0},
+      {VgaAccessKind::write, 240, 3},
+      {VgaAccessKind::read, 241, 0},
+      {VgaAccessKind::write, 241, 4},
+      {VgaAccessKind::read, 400, 0},
+      {VgaAccessKind::write, 400, 0xFF},
+  };
+  for (size_t i = 0; i < 12; ++i) {
+    EXPECT_EQ(log[i].kind, expected[i].kind) << i;
+    EXPECT_EQ(log[i].address, expected[i].address) << i;
+    if (log[i].kind != VgaAccessKind::read) {
+      EXPECT_EQ(log[i].value, expected[i].value) << i;
+    }
+  }
+}
+
+}  // namespace

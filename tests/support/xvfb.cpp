@@ -26,7 +26,7 @@ pid_t xvfb_start(const std::vector<std::string>& extra_args, std::string& displa
   if (pid == 0) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     close(fds[0]);
-    std::freopen("/dev/null", "w", stderr);
+    if (std::freopen("/dev/null", "w", stderr) == nullptr) _exit(127);
     execvp("Xvfb", const_cast<char* const*>(argv.data()));
     _exit(127);
   }

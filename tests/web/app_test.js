@@ -16,7 +16,8 @@ const browser = require("./browser");
 const SKIPPED = 77;
 const [pageDir, pixor] = process.argv.slice(2).map(p => path.resolve(p));
 const TYPEMATIC_PERIOD_MS = 92;
-const DOT_KEYS = ["d", "z", "Escape"];  // Dot mode, a dot set, back: the font has changes
+// Dot mode, the top-left dot of "!" set (the space's cell is never saved), back: the font has changes.
+const DOT_KEYS = ["d", ...Array(8).fill("ArrowRight"), "z", "Escape"];
 
 const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
 
@@ -151,7 +152,7 @@ async function savesOutsideDrive(server, chromium, work) {
   await page.close();
 }
 
-const SCRIPT_NAMES = {Escape: "Esc", Enter: "Enter"};
+const SCRIPT_NAMES = {Escape: "Esc", Enter: "Enter", ArrowRight: "Right"};
 function scriptKey(k) { return SCRIPT_NAMES[k] || k; }
 
 async function wholeScale(server, chromium) {
