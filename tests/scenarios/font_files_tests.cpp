@@ -297,6 +297,10 @@ TEST(font_files, fonts_that_cannot_be_edited_are_refused_and_the_font_kept) {
   Bytes truncated = made_psf2();
   truncated.resize(500);
   Bytes big(FONT_FILE_MAX_BYTES + 1, 0);
+  std::string tall_bdf = MADE_BDF;
+  tall_bdf.replace(tall_bdf.find("FONTBOUNDINGBOX 8 8"), 19, "FONTBOUNDINGBOX 6 12");
+  std::string wide_glyph_bdf = MADE_BDF;
+  wide_glyph_bdf.replace(wide_glyph_bdf.find("BBX 5 6 1 0"), 11, "BBX 5 6 4 0");
   struct Case {
     const char* file;
     Bytes bytes;
@@ -307,6 +311,8 @@ TEST(font_files, fonts_that_cannot_be_edited_are_refused_and_the_font_kept) {
       {"short.psf", truncated, "File \"SHORT.PSF\":damaged font."},
       {"big.bin", big, "File \"BIG.BIN\":too large."},
       {"big.psf.gz", gzip(big), "File \"BIG.PSF.GZ\":too large."},
+      {"tall.bdf", bytes_of(tall_bdf), "Glyphs are 6 x 12: Pixor edits 8 x 8."},
+      {"wide.bdf", bytes_of(wide_glyph_bdf), "File \"WIDE.BDF\":damaged font."},
   };
   if (have_test_fonts()) {
     cases.push_back({"Lat15-VGA16.psf.gz", console_font("Lat15-VGA16.psf.gz"),
