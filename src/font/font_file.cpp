@@ -261,11 +261,8 @@ static size_t rewrite(const FontFile& f, const uint8_t cells[CELLS_BYTES],
 // format its ending names.
 static FontOrigin target_of(const char* name, const FontFile& f, bool& own) {
   own = f.held && std::strcmp(name, f.origin.name) == 0;
+  if (own) return f.origin;
   FontOrigin target;
-  if (own) {
-    target = f.origin;
-    return target;
-  }
   if (ends_with(name, ".PSF.GZ")) {
     target = {0, FontKind::psf2, true};
   } else if (ends_with(name, ".PSF")) {
@@ -288,7 +285,8 @@ static bool encode(const char* name, FontFile& file, const uint8_t cells[CELLS_B
   if (own) {
     plain_size = rewrite(file, cells, saved, plain);
   } else if (target.kind == FontKind::pixor) {
-    // Pixor's own file holds every cell between 0x20 and 0x7F.
+    // Pixor's own file holds every cell from ! to ~, whether the font had
+    // a glyph there or not.
     std::memcpy(plain, cells + CELLS_FONT_OFFSET, FONT_BYTES);
     plain_size = FONT_BYTES;
   } else {
