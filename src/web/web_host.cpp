@@ -16,6 +16,7 @@
 #include "platform/mouse_driver.h"
 #include "platform/vga.h"
 #include "ui/bar.h"
+#include "web/web_export.h"
 #include "web/web_keys.h"
 
 namespace {
@@ -97,6 +98,7 @@ void present() {
     web.absolute = mouse_driver_absolute();
     page_pointing(web.absolute ? 1 : 0);
   }
+  web_preview_check();
 }
 
 bool frame_pending() { return web.frame_stale || vga_generation() != web.shown_generation; }
