@@ -235,6 +235,20 @@ size_t line_of(uint16_t offset) {
 // byte as it is, so the write combines with the byte itself, and after the run the
 // latches hold the last byte as it was before its write. The registers are copied
 // first, since stores to the planes and line flags could otherwise alias them.
+// Whether a byte changes depends on the picture, so it is counted rather than
+// branched on: an unchanged byte is stored as it was and leaves its line's flag.
+template <uint8_t WRITE_MODE, uint8_t FUNCTION>
+[[gnu::always_inline]] inline void read_write_byte(const Decoded& d, uint16_t at, uint8_t value,
+                                                   uint32_t& old, uint64_t& changed) {
+  old = memory[at];
+  const uint32_t result = write_result<WRITE_MODE, FUNCTION>(d, value, old);
+  const uint32_t stored = old ^ ((result ^ old) & d.map_mask);
+  const uint8_t differs = stored != old ? 1 : 0;
+  memory[at] = stored;
+  line_changed[static_cast<size_t>(at * d.line_reciprocal >> 32)] |= differs;
+  changed += differs;
+}
+
 template <uint8_t WRITE_MODE, uint8_t FUNCTION, typename Value>
 void read_write_rows(uint16_t offset, int n, int rows, int stride, Value value_at) {
   const Decoded d = decoded;
@@ -244,15 +258,24 @@ void read_write_rows(uint16_t offset, int n, int rows, int stride, Value value_a
   for (int r = 0; r < rows; ++r) {
     const uint16_t row = static_cast<uint16_t>(offset + r * stride);
     for (int b = 0; b < n; ++b, ++i) {
-      const uint16_t at = static_cast<uint16_t>(row + b);
-      old = memory[at];
-      const uint32_t result = write_result<WRITE_MODE, FUNCTION>(d, value_at(i), old);
-      const uint32_t stored = old ^ ((result ^ old) & d.map_mask);
-      if (stored == old) continue;
-      memory[at] = stored;
-      line_changed[static_cast<size_t>(at * d.line_reciprocal >> 32)] = 1;
-      ++changed;
+      read_write_byte<WRITE_MODE, FUNCTION>(d, static_cast<uint16_t>(row + b), value_at(i), old,
+                                            changed);
     }
+  }
+  generation += changed;
+  decoded.latches = old;
+}
+
+// The same for a column of one byte a row (a vertical line, a pixel, a narrow
+// bitmap), which needs one loop.
+template <uint8_t WRITE_MODE, uint8_t FUNCTION, typename Value>
+void read_write_column(uint16_t offset, int rows, int stride, Value value_at) {
+  const Decoded d = decoded;
+  uint32_t old = d.latches;
+  uint64_t changed = 0;
+  for (int r = 0; r < rows; ++r) {
+    read_write_byte<WRITE_MODE, FUNCTION>(d, static_cast<uint16_t>(offset + r * stride),
+                                          value_at(r), old, changed);
   }
   generation += changed;
   decoded.latches = old;
@@ -526,6 +549,27 @@ void vga_write(uint16_t offset, uint8_t value) {
   store(offset, memory[offset], write_result(value));
 }
 
+// Word by word: the caller has just stored the words one by one, and a wider load
+// of them would wait for those stores to reach the cache instead of taking them
+// from the store buffer.
+bool same_words(const uint16_t* a, const uint16_t* b, int count) {
+#pragma GCC unroll 8
+  for (int i = 0; i < count; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+// Out of line, so that a sequence that repeats the last one costs only its check.
+[[gnu::noinline]] void program_sequence(const uint16_t* words, int count) {
+  for (int i = 0; i < count; ++i) {
+    gc_write(static_cast<uint8_t>(words[i] & 0xFF), static_cast<uint8_t>(words[i] >> 8));
+    last_sequence.words[i] = words[i];
+  }
+  last_sequence.count = count;
+  last_sequence.registers = register_changes;
+}
+
 // Drawing calls program the same few words again and again: a sequence equal to the
 // last one, with no register changed since, changes nothing and is only counted.
 void vga_outw_sequence(uint16_t port, const uint16_t* words, int count) {
@@ -535,41 +579,64 @@ void vga_outw_sequence(uint16_t port, const uint16_t* words, int count) {
   }
   if (count <= 0) return;
   port_writes += static_cast<uint64_t>(count);
-  const size_t bytes = static_cast<size_t>(count) * sizeof *words;
   if (last_sequence.registers == register_changes && last_sequence.count == count &&
-      std::memcmp(last_sequence.words, words, bytes) == 0) {
+      same_words(last_sequence.words, words, count)) {
     return;
   }
-  for (int i = 0; i < count; ++i) {
-    gc_write(static_cast<uint8_t>(words[i] & 0xFF), static_cast<uint8_t>(words[i] >> 8));
-  }
-  std::memcpy(last_sequence.words, words, bytes);
-  last_sequence.count = count;
-  last_sequence.registers = register_changes;
+  program_sequence(words, count);
 }
 
 // A record needs every access by itself, so a recorded run takes them one by one.
 template <typename Value>
+[[gnu::noinline]] void read_write_recorded(uint16_t offset, int n, int rows, int stride,
+                                           Value value_at) {
+  int i = 0;
+  for (int r = 0; r < rows; ++r) {
+    const uint16_t row = static_cast<uint16_t>(offset + r * stride);
+    for (int b = 0; b < n; ++b, ++i) {
+      const uint16_t at = static_cast<uint16_t>(row + b);
+      vga_read(at);
+      vga_write(at, value_at(i));
+    }
+  }
+}
+
+template <typename Value>
+[[gnu::noinline]] void read_write_any_kind(uint16_t offset, int n, int rows, int stride,
+                                           Value value_at) {
+  with_write_kind([&]<uint8_t WRITE_MODE, uint8_t FUNCTION>() {
+    read_write_rows<WRITE_MODE, FUNCTION>(offset, n, rows, stride, value_at);
+  });
+}
+
+template <typename Value>
+[[gnu::noinline]] void read_write_replace_rows(uint16_t offset, int n, int rows, int stride,
+                                               Value value_at) {
+  read_write_rows<VGA_WRITE_MODE_3, FUNCTION_REPLACE>(offset, n, rows, stride, value_at);
+}
+
+// The kind nearly every drawing uses is the only one compiled into the caller, and
+// there only for a column, so the run costs little more than its accesses; wider
+// runs, the record and the other kinds are called out of line.
+template <typename Value>
 void read_write_run(uint16_t offset, int n, int rows, int stride, Value value_at) {
   if (n <= 0 || rows <= 0) return;
   if (record) {
-    int i = 0;
-    for (int r = 0; r < rows; ++r) {
-      const uint16_t row = static_cast<uint16_t>(offset + r * stride);
-      for (int b = 0; b < n; ++b, ++i) {
-        const uint16_t at = static_cast<uint16_t>(row + b);
-        vga_read(at);
-        vga_write(at, value_at(i));
-      }
-    }
+    read_write_recorded(offset, n, rows, stride, value_at);
     return;
   }
   const uint64_t accesses = static_cast<uint64_t>(n) * static_cast<uint64_t>(rows);
   reads += accesses;
   writes += accesses;
-  with_write_kind([&]<uint8_t WRITE_MODE, uint8_t FUNCTION>() {
-    read_write_rows<WRITE_MODE, FUNCTION>(offset, n, rows, stride, value_at);
-  });
+  if (decoded.write_kind == write_kind_of(VGA_WRITE_MODE_3, FUNCTION_REPLACE)) [[likely]] {
+    if (n == 1) {
+      read_write_column<VGA_WRITE_MODE_3, FUNCTION_REPLACE>(offset, rows, stride, value_at);
+    } else {
+      read_write_replace_rows(offset, n, rows, stride, value_at);
+    }
+  } else {
+    read_write_any_kind(offset, n, rows, stride, value_at);
+  }
 }
 
 void vga_read_write_rows(uint16_t offset, const uint8_t* values, int n, int rows, int stride) {
