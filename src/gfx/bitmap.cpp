@@ -90,13 +90,24 @@ void gr_put_bitmap(int16_t x, int16_t y, const uint8_t* bitmap, uint16_t colour,
   // screen keeps its pixels' byte columns and bit positions.
   const int s = x & 7;
   const int bx = x >> 3;
+  const int line_bytes = bytes_per_line;
+  // A bitmap wholly inside the window that stays within one byte column (a grid
+  // dot) is one source byte a row, shifted: what the general path below draws.
+  if (s + size.w <= 8 && x >= window.x0 && right <= window.x1 && y >= window.y0 &&
+      bottom <= window.y1 && size.h <= BATCH_BYTES) {
+    gr_draw_setup(colour, function);
+    uint8_t column[BATCH_BYTES];
+    const uint8_t* source = bitmap + BITMAP_HEADER;
+    for (int r = 0; r < size.h; ++r) column[r] = static_cast<uint8_t>(source[r] >> s);
+    vga_read_write_rows(static_cast<uint16_t>(y * line_bytes + bx), column, 1, size.h, line_bytes);
+    return;
+  }
   const int first_column = std::max(bx, window.x0 >> 3);
   // Work bytes first to last of each shifted row are drawn (see shift_rows).
   const int first = first_column - bx;
   const int last = std::min(right >> 3, window.x1 >> 3) - bx;
   const int columns = last - first + 1;
   const int last_row = std::min<int>(bottom, window.y1);
-  const int line_bytes = bytes_per_line;
   gr_draw_setup(colour, function);
   // As many shifted rows as fit go to the adapter in one run.
   uint8_t batch[BATCH_BYTES];
