@@ -83,6 +83,7 @@ Sequence last_sequence;
 uint8_t map_mask = VGA_ALL_PLANES;
 const ModeGeometry* current = &MODES[POWER_ON_MODE];
 bool refuse_800x600 = false;
+VgaConversion conversion = VgaConversion::automatic;
 uint64_t generation = 0;  // 64 bits never wrap, so the plane copies are never stale
 
 // Each plane on its own, copied from memory when inspected after a change.
@@ -375,6 +376,9 @@ void planes_to_rgb(unsigned char* dst, int first, int bytes) {
     }
   }
 }
+bool machine_has(VgaConversion path) {
+  return path == VgaConversion::automatic || path == VgaConversion::table;
+}
 void convert_planes(unsigned char* dst, int first, int bytes) { planes_to_rgb(dst, first, bytes); }
 #else
 // One colour channel of the palette, byte i for colour i.
@@ -491,15 +495,69 @@ __attribute__((target("avx2"))) void planes_to_rgb_avx2(unsigned char* dst, int 
   planes_to_rgb(dst, first + 4 * quads, bytes - 4 * quads);
 }
 
+// With AVX-512 (F and BW) and GFNI, 64 pixels a step with no table at all: eight offsets' words
+// widened to a 64-bit lane each are eight 8 x 8 bit matrices (row p plane p's byte),
+// and one affine transform of the constant pixel masks by them gives each pixel's
+// colour index, plane p's bit in bit 7 - p; a second one, by a constant matrix, turns
+// that into bit p. Each 16 indexes, widened to 32 bits, then pick their pixels from
+// the 16-entry palette in one permute.
+constexpr int AVX512_PIXELS = 64;
+constexpr uint64_t PIXEL_MASKS = 0x0102040810204080;     // byte i: pixel i's bit, 0x80 >> i
+constexpr uint64_t REVERSE_NIBBLE = 0x8040201000000000;  // bit p from bit 7 - p, p < 4
+
+__attribute__((target("avx512f,avx512bw,gfni"))) void planes_to_rgb_avx512(unsigned char* dst,
+                                                                           int first, int bytes) {
+  const __m512i palette = _mm512_loadu_si512(PALETTE);
+  const __m512i pixel_masks = _mm512_set1_epi64(static_cast<long long>(PIXEL_MASKS));
+  const __m512i reverse = _mm512_set1_epi64(static_cast<long long>(REVERSE_NIBBLE));
+  const int steps = bytes / 8;
+  for (int q = 0; q < steps; ++q, dst += AVX512_PIXELS * 4) {
+    const __m512i planes = _mm512_cvtepu32_epi64(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&memory[first + 8 * q])));
+    const __m512i indexes = _mm512_gf2p8affine_epi64_epi8(
+        _mm512_gf2p8affine_epi64_epi8(pixel_masks, planes, 0), reverse, 0);
+    auto* out = reinterpret_cast<__m512i*>(dst);
+    _mm512_storeu_si512(out, _mm512_permutexvar_epi32(
+                                 _mm512_cvtepu8_epi32(_mm512_castsi512_si128(indexes)), palette));
+    _mm512_storeu_si512(out + 1,
+                        _mm512_permutexvar_epi32(
+                            _mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(indexes, 1)), palette));
+    _mm512_storeu_si512(out + 2,
+                        _mm512_permutexvar_epi32(
+                            _mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(indexes, 2)), palette));
+    _mm512_storeu_si512(out + 3,
+                        _mm512_permutexvar_epi32(
+                            _mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(indexes, 3)), palette));
+  }
+  planes_to_rgb_avx2(dst, first + 8 * steps, bytes - 8 * steps);
+}
+
+VgaConversion best_conversion() {
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+      __builtin_cpu_supports("gfni")) {
+    return VgaConversion::avx512;
+  }
+  return __builtin_cpu_supports("avx2") ? VgaConversion::avx2 : VgaConversion::table;
+}
+
+// The paths are listed fastest first, and a machine has every path after its best.
+bool machine_has(VgaConversion path) {
+  static const VgaConversion best = best_conversion();
+  return path == VgaConversion::automatic || path >= best;
+}
+
 void convert_planes(unsigned char* dst, int first, int bytes) {
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2) {
-    planes_to_rgb_avx2(dst, first, bytes);
-  } else {
-    planes_to_rgb(dst, first, bytes);
+  static const VgaConversion best = best_conversion();
+  switch (conversion == VgaConversion::automatic ? best : conversion) {
+    case VgaConversion::avx512: planes_to_rgb_avx512(dst, first, bytes); break;
+    case VgaConversion::avx2: planes_to_rgb_avx2(dst, first, bytes); break;
+    default: planes_to_rgb(dst, first, bytes); break;
   }
 }
 #else
+bool machine_has(VgaConversion path) {
+  return path == VgaConversion::automatic || path == VgaConversion::table;
+}
 void convert_planes(unsigned char* dst, int first, int bytes) { planes_to_rgb(dst, first, bytes); }
 #endif
 
@@ -680,6 +738,7 @@ uint32_t vga_generation() { return static_cast<uint32_t>(generation); }
 void vga_reset() {
   enter_mode(&MODES[POWER_ON_MODE]);
   refuse_800x600 = false;
+  conversion = VgaConversion::automatic;
   vga_counters_reset();
   vga_record_stop();
 }
@@ -697,6 +756,12 @@ void bios_video_set_mode(uint8_t mode) {
 uint8_t bios_video_get_mode() { return current->mode; }
 
 void vga_refuse_800x600(bool refuse) { refuse_800x600 = refuse; }
+
+bool vga_use_conversion(VgaConversion path) {
+  if (!machine_has(path)) return false;
+  conversion = path;
+  return true;
+}
 
 uint64_t vga_read_count() { return reads; }
 uint64_t vga_write_count() { return writes; }
