@@ -95,11 +95,12 @@ void gr_put_bitmap(int16_t x, int16_t y, const uint8_t* bitmap, uint16_t colour,
   // dot) is one source byte a row, shifted: what the general path below draws.
   if (s + size.w <= 8 && x >= window.x0 && right <= window.x1 && y >= window.y0 &&
       bottom <= window.y1 && size.h <= BATCH_BYTES) {
-    gr_draw_setup(colour, function);
+    const auto offset = static_cast<uint16_t>(y * line_bytes + bx);
     uint8_t column[BATCH_BYTES];
     const uint8_t* source = bitmap + BITMAP_HEADER;
     for (int r = 0; r < size.h; ++r) column[r] = static_cast<uint8_t>(source[r] >> s);
-    vga_read_write_rows(static_cast<uint16_t>(y * line_bytes + bx), column, 1, size.h, line_bytes);
+    gr_draw_setup(colour, function);
+    vga_read_write_rows(offset, column, 1, size.h, line_bytes);
     return;
   }
   const int first_column = std::max(bx, window.x0 >> 3);
