@@ -140,6 +140,21 @@ void poke(int y, int x_byte, uint8_t planes, uint8_t bits) {
   vga_write(uint16_t(y * 80 + x_byte), bits);
 }
 
+// Waits up to limit for child to end, and kills it after; false when it had
+// to be killed. status gets its wait status either way.
+bool wait_for_child(pid_t child, std::chrono::seconds limit, int& status) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() >= end) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      return false;
+    }
+    usleep(10000);
+  }
+  return true;
+}
+
 // What fn writes to the standard error stream.
 std::string stderr_of(const std::function<void()>& fn) {
   std::fflush(stderr);
@@ -784,11 +799,7 @@ TEST_F(SdlHostTest, closing_asks_only_while_changed_and_only_quit_ends_the_proce
       }
     }
     int status = -1;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (waitpid(child, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < end) {
-      usleep(10000);
-    }
-    if (std::chrono::steady_clock::now() >= end) kill(child, SIGKILL);
+    wait_for_child(child, std::chrono::seconds(20), status);
     const std::string what = c.answer != nullptr ? c.answer : "unchanged";
     ASSERT_TRUE(WIFEXITED(status)) << what;
     EXPECT_EQ(WEXITSTATUS(status), c.status) << what;
@@ -826,6 +837,8 @@ TEST_F(SdlHostTest, x_errors_end_the_process_but_for_an_event_to_a_window_that_i
     SCOPED_TRACE(c.what);
     const pid_t child = fork();
     if (child == 0) {
+      // Xlib's handler ends the child with exit(), which must not stop the server.
+      xvfb_pid = -1;
       if (std::freopen(log.c_str(), "w", stderr) == nullptr) _exit(120);
       sdl_host_open();
       bios_video_set_mode(VGA_MODE_640X480);
@@ -845,14 +858,7 @@ TEST_F(SdlHostTest, x_errors_end_the_process_but_for_an_event_to_a_window_that_i
     }
     ASSERT_GT(child, 0);
     int status = 0;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (waitpid(child, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < end) {
-      usleep(10000);
-    }
-    if (std::chrono::steady_clock::now() >= end) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-    }
+    wait_for_child(child, std::chrono::seconds(20), status);
     std::ifstream in(log);
     const std::string said((std::istreambuf_iterator<char>(in)), {});
     ASSERT_TRUE(WIFEXITED(status)) << status;
@@ -914,15 +920,7 @@ TEST(SdlHostEnded, from_outside_rescues_the_changed_work_and_ends) {
       kill(child, SIGTERM);
     }
     int status = 0;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (waitpid(child, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < end) {
-      usleep(10000);
-    }
-    if (std::chrono::steady_clock::now() >= end) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-      ADD_FAILURE() << "still running";
-    }
+    EXPECT_TRUE(wait_for_child(child, std::chrono::seconds(10), status)) << "still running";
     if (c.display_lost) {
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
     } else {
