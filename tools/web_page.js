@@ -1,9 +1,13 @@
 // Measures and pictures the built web page in headless Chromium.
-//   node tools/web_page.js cost PAGE_DIR   sizes of the page, and how busy the
-//                                          main thread is while Pixor waits in
-//                                          the main menu (10 s)
+//   node tools/web_page.js cost PAGE_DIR   sizes of the page, the time to its
+//                                          first frame, how busy the main thread
+//                                          is while Pixor waits in the main menu
+//                                          (10 s) and for each key that moves
+//                                          the cursor there
 //   node tools/web_page.js shot PAGE_DIR FILE [ADD...]   a PNG of the whole page,
 //                                          with the files ADD put into its drive
+//   node tools/web_page.js preview PAGE_DIR FILE FONT   a PNG of the screen and
+//                                          the preview under it, FONT opened
 // Needs puppeteer-core on NODE_PATH (test.sh installs it into build/test/node).
 "use strict";
 
@@ -14,6 +18,8 @@ const browser = require("../tests/web/browser");
 
 const IDLE_SECONDS = 10;
 const SETTLE_MS = 3000;  // past the one-second start-up line
+const KEY_PRESSES = 40;
+const KEY_GAP_MS = 100;  // slower than the key repeat, as a user types
 
 async function withPage(pageDir, use) {
   const why = browser.missing(pageDir);
@@ -23,6 +29,21 @@ async function withPage(pageDir, use) {
   try {
     const page = await chromium.newPage();
     await page.setViewport({width: 800, height: 600});
+    // The time of the first frame, from the page's own start.
+    await page.evaluateOnNewDocument(() => {
+      const module = {};
+      let show = null;
+      Object.defineProperty(module, "pixorShowRows", {
+        get: () => show,
+        set: f => {
+          show = (...args) => {
+            if (window.firstFrameMs === undefined) window.firstFrameMs = performance.now();
+            return f(...args);
+          };
+        },
+      });
+      window.Module = module;
+    });
     await page.goto(server.url);
     await new Promise(resolve => setTimeout(resolve, SETTLE_MS));
     return await use(page);
@@ -43,6 +64,12 @@ function sizes(pageDir) {
     gzipped += packed;
   }
   console.log("whole page".padEnd(21) + String(raw).padStart(8) + " bytes, " + String(gzipped).padStart(7) + " gzipped");
+  // Loaded only for a WOFF2 export.
+  for (const name of ["pixor_woff2.js", "pixor_woff2.wasm"]) {
+    const bytes = fs.readFileSync(path.join(pageDir, name));
+    console.log(name.padEnd(21) + String(bytes.length).padStart(8) + " bytes, " +
+                String(zlib.gzipSync(bytes, {level: 9}).length).padStart(7) + " gzipped, on demand");
+  }
 }
 
 async function cost(pageDir) {
@@ -59,6 +86,17 @@ async function cost(pageDir) {
     const seconds = (Date.now() - startedMs) / 1000;
     console.log("main thread busy " + (busy * 1000).toFixed(1) + " ms in " + seconds.toFixed(1) +
                 " s waiting in the main menu: " + (100 * busy / seconds).toFixed(2) + " %");
+    console.log("first frame " + (await page.evaluate(() => window.firstFrameMs)).toFixed(0) +
+                " ms after the page's start");
+    await page.focus("#screen");
+    const keysBefore = await metric("TaskDuration");
+    for (let i = 0; i < KEY_PRESSES; ++i) {
+      await page.keyboard.press(i % 2 === 0 ? "ArrowRight" : "ArrowLeft");
+      await new Promise(resolve => setTimeout(resolve, KEY_GAP_MS));
+    }
+    const perKey = (await metric("TaskDuration") - keysBefore) / KEY_PRESSES;
+    console.log("main thread busy " + (perKey * 1000).toFixed(2) + " ms a key (" + KEY_PRESSES +
+                " presses of Right and Left, " + KEY_GAP_MS + " ms apart, idle time included)");
   });
 }
 
@@ -74,10 +112,25 @@ async function shot(pageDir, file, added) {
   });
 }
 
+// The font added to the drive and opened, once the preview is set in it.
+async function preview(pageDir, file, font) {
+  await withPage(pageDir, async page => {
+    await (await page.$("#add")).uploadFile(font);
+    await page.waitForSelector("#files a[download]");
+    const name = await page.$eval("#files a[download]", a => a.download);
+    await page.goto(new URL("?open=" + encodeURIComponent(name), page.url()).href);
+    await page.waitForFunction(() => window.pixor.preview().family !== null, {timeout: 10000});
+    await new Promise(resolve => setTimeout(resolve, SETTLE_MS));
+    await (await page.$("#screenside")).screenshot({path: file});
+  });
+}
+
 const [command, pageDir, file, ...added] = process.argv.slice(2);
 const run = command === "cost" && pageDir ? cost(pageDir)
           : command === "shot" && pageDir && file ? shot(pageDir, file, added)
-          : Promise.reject(new Error("usage: web_page.js cost PAGE_DIR | shot PAGE_DIR FILE [ADD...]"));
+          : command === "preview" && pageDir && file && added.length === 1 ? preview(pageDir, file, added[0])
+          : Promise.reject(new Error("usage: web_page.js cost PAGE_DIR | shot PAGE_DIR FILE [ADD...] | " +
+                                     "preview PAGE_DIR FILE FONT"));
 run.catch(e => {
   console.error(e.message);
   process.exit(1);
