@@ -4,6 +4,9 @@
 //                                          the main menu (10 s)
 //   node tools/web_page.js shot PAGE_DIR FILE [ADD...]   a PNG of the whole page,
 //                                          with the files ADD put into its drive
+//   node tools/web_page.js speed PAGE_DIR|URL   the first frame after a fresh
+//                                          load and the main thread's time per
+//                                          key, beside bench/web_floor.html's
 // Needs puppeteer-core on NODE_PATH (test.sh installs it into build/test/node).
 "use strict";
 
@@ -13,7 +16,10 @@ const zlib = require("zlib");
 const browser = require("../tests/web/browser");
 
 const IDLE_SECONDS = 10;
+const FLOOR_DIR = path.join(__dirname, "..", "bench");
+const FLOOR_PAGE = "web_floor.html";
 const SETTLE_MS = 3000;  // past the one-second start-up line
+const KEY_GAP_MS = 50;   // between timed keys: past the key's frame (1/60 s)
 
 async function withPage(pageDir, use) {
   const why = browser.missing(pageDir);
@@ -74,10 +80,128 @@ async function shot(pageDir, file, added) {
   });
 }
 
+// The first frame after a load: run in the page before its own scripts, it
+// notes when the canvas is first drawn and the animation frame that follows,
+// whose rendering shows the drawing, both in ms since the navigation began.
+function noteFirstFrame() {
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  CanvasRenderingContext2D.prototype.putImageData = function(...args) {
+    put.apply(this, args);
+    if (window.firstDrawMs !== undefined) return;
+    window.firstDrawMs = performance.now();
+    requestAnimationFrame(() => { window.firstFrameMs = performance.now(); });
+  };
+}
+
+// Loads url in a fresh browser context (empty cache and storage, no service
+// worker) and gives {draw, frame} in ms; keep(page) runs before it is closed.
+async function firstFrame(chromium, url, keep = async () => {}) {
+  const context = await chromium.createBrowserContext();
+  try {
+    const page = await context.newPage();
+    await page.setViewport({width: 800, height: 600});
+    await page.evaluateOnNewDocument(noteFirstFrame);
+    await page.goto(url);
+    await page.waitForFunction(() => window.firstFrameMs !== undefined, {timeout: 15000, polling: 50});
+    const times = await page.evaluate(() => ({draw: window.firstDrawMs, frame: window.firstFrameMs}));
+    await keep(page);
+    return times;
+  } finally {
+    await context.close();
+  }
+}
+
+// The main thread's time per key while Right and Left move the editing cursor
+// in the main menu (the floor's band), each press given time for its frame: Chrome's TaskDuration
+// (the main thread's tasks, from their start to their end) and ThreadTime (its
+// CPU time, which a loaded machine's waits for a core do not lengthen), in ms.
+async function keyCost(page, presses) {
+  await page.waitForFunction(() => document.querySelector("#keys h2") === null ||
+                                   document.querySelector("#keys h2").textContent === "Keys: Main menu",
+                             {timeout: 15000});
+  await page.focus("#screen");
+  await new Promise(resolve => setTimeout(resolve, KEY_GAP_MS * 10));
+  const session = await page.createCDPSession();
+  await session.send("Performance.enable");
+  const metrics = async () => {
+    const all = (await session.send("Performance.getMetrics")).metrics;
+    const value = name => all.find(m => m.name === name).value;
+    return {tasks: value("TaskDuration"), cpu: value("ThreadTime")};
+  };
+  const before = await metrics();
+  for (let i = 0; i < presses; ++i) {
+    await page.keyboard.press(i % 2 === 0 ? "ArrowRight" : "ArrowLeft");
+    await new Promise(resolve => setTimeout(resolve, KEY_GAP_MS));
+  }
+  const after = await metrics();
+  return {tasks: (after.tasks - before.tasks) * 1000 / presses, cpu: (after.cpu - before.cpu) * 1000 / presses};
+}
+
+const median = values => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+// Pixor's page and the floor load in turn, BENCH_LOADS fresh loads each a
+// round for BENCH_ROUNDS rounds; each round's last load of each then times
+// BENCH_PRESSES keys. Prints each round's medians and the medians over rounds.
+// target is the page's folder, served here with the floor from bench/, or the
+// address of a server that serves both (bench/web_bench.sh).
+async function speed(target) {
+  const rounds = Number(process.env.BENCH_ROUNDS || 5);
+  const loads = Number(process.env.BENCH_LOADS || 5);
+  const presses = Number(process.env.BENCH_PRESSES || 100);
+  const servers = [];
+  let pixorUrl = target, floorUrl = new URL(FLOOR_PAGE, target).href;
+  if (!/^https?:/.test(target)) {
+    const why = browser.missing(target);
+    if (why !== null) throw new Error(why);
+    servers.push(await browser.serve(target), await browser.serve(FLOOR_DIR));
+    pixorUrl = servers[0].url;
+    floorUrl = servers[1].url + FLOOR_PAGE;
+  }
+  const chromium = await browser.launch();
+  const ms = x => x.toFixed(1).padStart(6) + " ms";
+  const keyText = k => k.tasks.toFixed(2) + " ms of tasks, " + k.cpu.toFixed(2) + " ms of CPU";
+  try {
+    // One load of each first, so that neither pays for the browser's first page.
+    await firstFrame(chromium, pixorUrl);
+    await firstFrame(chromium, floorUrl);
+    const all = {pixor: [], floor: [], ratio: [], pixorKeys: [], floorKeys: []};
+    for (let round = 0; round < rounds; ++round) {
+      const pixor = [], floor = [];
+      let pixorKeys = null, floorKeys = null;
+      for (let load = 0; load < loads; ++load) {
+        const last = load === loads - 1;
+        pixor.push(await firstFrame(chromium, pixorUrl,
+                                    async page => { if (last) pixorKeys = await keyCost(page, presses); }));
+        floor.push(await firstFrame(chromium, floorUrl,
+                                    async page => { if (last) floorKeys = await keyCost(page, presses); }));
+      }
+      const p = median(pixor.map(t => t.frame)), f = median(floor.map(t => t.frame));
+      all.pixor.push(p);
+      all.floor.push(f);
+      all.ratio.push(p / f);
+      all.pixorKeys.push(pixorKeys);
+      all.floorKeys.push(floorKeys);
+      console.log("round " + (round + 1) + ": first frame " + ms(p) + " (drawn at " +
+                  ms(median(pixor.map(t => t.draw))) + "), floor " + ms(f) + " (drawn at " +
+                  ms(median(floor.map(t => t.draw))) + "), " + (p / f).toFixed(2) + " x; per key " +
+                  keyText(pixorKeys) + ", floor " + keyText(floorKeys));
+    }
+    const keys = list => ({tasks: median(list.map(k => k.tasks)), cpu: median(list.map(k => k.cpu))});
+    console.log("first frame after load: median " + ms(median(all.pixor)) + " against the floor's " +
+                ms(median(all.floor)) + ": " + median(all.ratio).toFixed(2) + " x");
+    console.log("main thread per key: median " + keyText(keys(all.pixorKeys)) + "; the floor's " +
+                keyText(keys(all.floorKeys)));
+  } finally {
+    await chromium.close();
+    servers.forEach(server => server.close());
+  }
+}
+
 const [command, pageDir, file, ...added] = process.argv.slice(2);
 const run = command === "cost" && pageDir ? cost(pageDir)
+          : command === "speed" && pageDir ? speed(pageDir)
           : command === "shot" && pageDir && file ? shot(pageDir, file, added)
-          : Promise.reject(new Error("usage: web_page.js cost PAGE_DIR | shot PAGE_DIR FILE [ADD...]"));
+          : Promise.reject(new Error("usage: web_page.js cost PAGE_DIR | shot PAGE_DIR FILE [ADD...] | speed PAGE_DIR|URL"));
 run.catch(e => {
   console.error(e.message);
   process.exit(1);

@@ -271,8 +271,7 @@
     heldModifiers.delete(e.code);
     if (!running) return;
     if (takenKeys.delete(e.code)) e.preventDefault();
-    _web_key_up(keyId(e.code), shiftBits(e));
-    wake();
+    if (_web_key_up(keyId(e.code), shiftBits(e)) !== 0) wake();
   });
 
   // The mouse: captured by pointer lock at a click (which Pixor does not get);
@@ -550,7 +549,11 @@
   // to the store and so needs no lock, and a change after it comes by the channel.
   async function readDrive() {
     try {
-      const db = await call(IDBFS.getDB, DRIVE);
+      // index.html opened the database early; the later syncs share the connection.
+      const early = await (window.pixorStore || Promise.reject(new Error("not opened"))).catch(() => null);
+      if (early !== null && early.version !== IDBFS.DB_VERSION) early.close();
+      const db = early !== null && early.version === IDBFS.DB_VERSION ? early : await call(IDBFS.getDB, DRIVE);
+      IDBFS.dbs[DRIVE] = db;
       const store = db.transaction([IDBFS.DB_STORE_NAME], "readonly").objectStore(IDBFS.DB_STORE_NAME);
       const result = request => new Promise((resolve, reject) => {
         request.onsuccess = () => resolve(request.result);
