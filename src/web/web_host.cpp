@@ -36,7 +36,7 @@ constexpr uint32_t OPAQUE = 0xFF000000;
 
 // The host's state; one page runs the program once.
 struct WebHost {
-  bool frame_stale = true;  // the canvas needs drawing even if video memory is unchanged
+  bool frame_stale = true;    // the canvas needs drawing even if video memory is unchanged
   bool mode_unshown = false;  // a mode was set since the last frame
   uint32_t shown_generation = 0;
   uint64_t last_present_ms = 0;
