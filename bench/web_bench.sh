@@ -8,6 +8,8 @@
 #   BENCH_ROUNDS   rounds of the page beside the floor, 5 by default
 #   BENCH_LOADS    fresh loads of each a round, 5 by default
 #   BENCH_PRESSES  keys timed at the end of each round, 100 by default
+#   BENCH_BEFORE   the address of another build of the page (served apart) to
+#                  load in the same rounds, to show how much of a figure is load
 #
 # It builds the page as ./run.sh --web does (into build/web), installs
 # puppeteer-core as ./test.sh does (into build/test/node), copies the page and
@@ -17,7 +19,7 @@
 # storage, no service worker. It prints, each round and as medians over them:
 # - first frame: from the start of the navigation to the first animation frame
 #   after the canvas was first drawn (whose rendering shows it), for the page
-#   (its start-up line) and the floor, and their ratio;
+#   (its start-up line) and the floor, and the page's ratio to the floor;
 # - per key: the main thread's time (Chrome's TaskDuration and its CPU time,
 #   ThreadTime) for each of BENCH_PRESSES presses of Right and Left, 50 ms
 #   apart, in the page's main menu (moving the editing cursor) and on the floor

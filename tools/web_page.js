@@ -139,58 +139,63 @@ async function keyCost(page, presses) {
 
 const median = values => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
-// Pixor's page and the floor load in turn, BENCH_LOADS fresh loads each a
-// round for BENCH_ROUNDS rounds; each round's last load of each then times
-// BENCH_PRESSES keys. Prints each round's medians and the medians over rounds.
-// target is the page's folder, served here with the floor from bench/, or the
-// address of a server that serves both (bench/web_bench.sh).
+// Pixor's page and the floor load in turn (and the page at BENCH_BEFORE, an
+// address, when given: an older build to set beside), BENCH_LOADS fresh loads
+// each a round for BENCH_ROUNDS rounds; each round's last load of each then
+// times BENCH_PRESSES keys. Prints each round's medians and the medians over
+// rounds. target is the page's folder, served here with the floor from bench/,
+// or the address of a server that serves both (bench/web_bench.sh).
 async function speed(target) {
   const rounds = Number(process.env.BENCH_ROUNDS || 5);
   const loads = Number(process.env.BENCH_LOADS || 5);
   const presses = Number(process.env.BENCH_PRESSES || 100);
   const servers = [];
-  let pixorUrl = target, floorUrl = new URL(FLOOR_PAGE, target).href;
-  if (!/^https?:/.test(target)) {
+  let pixorUrl = target, floorUrl = null;
+  if (/^https?:/.test(target)) {
+    floorUrl = new URL(FLOOR_PAGE, target).href;
+  } else {
     const why = browser.missing(target);
     if (why !== null) throw new Error(why);
     servers.push(await browser.serve(target), await browser.serve(FLOOR_DIR));
     pixorUrl = servers[0].url;
     floorUrl = servers[1].url + FLOOR_PAGE;
   }
+  const pages = [{name: "Pixor", url: pixorUrl}, {name: "floor", url: floorUrl}];
+  if (process.env.BENCH_BEFORE) pages.push({name: "before", url: process.env.BENCH_BEFORE});
+  for (const page of pages) page.frames = [], page.keys = [];
   const chromium = await browser.launch();
-  const ms = x => x.toFixed(1).padStart(6) + " ms";
+  const ms = x => x.toFixed(1) + " ms";
   const keyText = k => k.tasks.toFixed(2) + " ms of tasks, " + k.cpu.toFixed(2) + " ms of CPU";
+  const ratio = (page, frames) => (median(frames(page)) / median(frames(pages[1]))).toFixed(2) + " x";
   try {
-    // One load of each first, so that neither pays for the browser's first page.
-    await firstFrame(chromium, pixorUrl);
-    await firstFrame(chromium, floorUrl);
-    const all = {pixor: [], floor: [], ratio: [], pixorKeys: [], floorKeys: []};
+    // One load of each first, so that none pays for the browser's first page.
+    for (const page of pages) await firstFrame(chromium, page.url);
     for (let round = 0; round < rounds; ++round) {
-      const pixor = [], floor = [];
-      let pixorKeys = null, floorKeys = null;
+      const times = pages.map(() => []), keys = [];
       for (let load = 0; load < loads; ++load) {
         const last = load === loads - 1;
-        pixor.push(await firstFrame(chromium, pixorUrl,
-                                    async page => { if (last) pixorKeys = await keyCost(page, presses); }));
-        floor.push(await firstFrame(chromium, floorUrl,
-                                    async page => { if (last) floorKeys = await keyCost(page, presses); }));
+        for (const [i, page] of pages.entries()) {
+          times[i].push(await firstFrame(chromium, page.url,
+                                         async p => { if (last) keys[i] = await keyCost(p, presses); }));
+        }
       }
-      const p = median(pixor.map(t => t.frame)), f = median(floor.map(t => t.frame));
-      all.pixor.push(p);
-      all.floor.push(f);
-      all.ratio.push(p / f);
-      all.pixorKeys.push(pixorKeys);
-      all.floorKeys.push(floorKeys);
-      console.log("round " + (round + 1) + ": first frame " + ms(p) + " (drawn at " +
-                  ms(median(pixor.map(t => t.draw))) + "), floor " + ms(f) + " (drawn at " +
-                  ms(median(floor.map(t => t.draw))) + "), " + (p / f).toFixed(2) + " x; per key " +
-                  keyText(pixorKeys) + ", floor " + keyText(floorKeys));
+      pages.forEach((page, i) => {
+        page.frames.push(median(times[i].map(t => t.frame)));
+        page.keys.push(keys[i]);
+      });
+      console.log("round " + (round + 1) + ":");
+      pages.forEach((page, i) => {
+        console.log("  " + page.name.padEnd(7) + "first frame " + ms(page.frames[round]) + " (drawn at " +
+                    ms(median(times[i].map(t => t.draw))) + "), " +
+                    ratio(page, p => [p.frames[round]]) + "; per key " + keyText(keys[i]));
+      });
     }
-    const keys = list => ({tasks: median(list.map(k => k.tasks)), cpu: median(list.map(k => k.cpu))});
-    console.log("first frame after load: median " + ms(median(all.pixor)) + " against the floor's " +
-                ms(median(all.floor)) + ": " + median(all.ratio).toFixed(2) + " x");
-    console.log("main thread per key: median " + keyText(keys(all.pixorKeys)) + "; the floor's " +
-                keyText(keys(all.floorKeys)));
+    console.log("medians over the rounds:");
+    for (const page of pages) {
+      const keys = {tasks: median(page.keys.map(k => k.tasks)), cpu: median(page.keys.map(k => k.cpu))};
+      console.log("  " + page.name.padEnd(7) + "first frame " + ms(median(page.frames)) + ", " +
+                  ratio(page, p => p.frames) + " the floor's; per key " + keyText(keys));
+    }
   } finally {
     await chromium.close();
     servers.forEach(server => server.close());
