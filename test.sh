@@ -17,6 +17,9 @@ elif [ "${1:-}" = "--coverage" ]; then
   dir=build/coverage
   opts=(-DCMAKE_BUILD_TYPE=Debug -DPIXOR_COVERAGE=ON -DPIXOR_BENCH=OFF)
 fi
+if [ -z "${1:-}" ]; then
+  pixor_fetch_web_sources "$dir/web-sources"  # zlib and libpng for the web page
+fi
 pixor_build "$dir" "${opts[@]}"
 pixor_unpack_test_fonts "$dir/test-fonts"
 pixor_install_puppeteer "$dir/node"

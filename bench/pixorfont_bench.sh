@@ -10,24 +10,7 @@
 # Prints hyperfine's summary and the ratio of the medians (target at most 1.3).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source tools/setup.sh
-pixor_install_packages hyperfine python3
-
-build="${1:-}"
-if [ -z "$build" ]; then
-  for candidate in build/release build/test; do
-    [ -x "$candidate/pixorfont" ] && [ -f "$candidate/share/pixor-default.fnt" ] &&
-      { build="$candidate"; break; }
-  done
-fi
-if [ -z "$build" ]; then
-  pixor_install_packages "${PIXOR_PACKAGES[@]}"
-  pixor_configure build/release -DCMAKE_BUILD_TYPE=Release -DPIXOR_BENCH=OFF
-  cmake --build build/release --target pixorfont pixor_share
-  build=build/release
-fi
-pixorfont="$(realpath "$build/pixorfont")"
-font="$(realpath "$build/share/pixor-default.fnt")"
+source bench/pixorfont_build.sh "${1:-}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 

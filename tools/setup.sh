@@ -66,15 +66,61 @@ pixor_build() {
   cmake --build "$1" -- -j"$(nproc)"
 }
 
+# The Debian source packages the web page compiles with emscripten (its own
+# ports would download them from elsewhere): zlib for gzip, libpng for PNG
+# sheets, the WOFF2 encoder and Brotli for WOFF2 fonts.
+PIXOR_WEB_SOURCE_PACKAGES=(zlib libpng1.6 woff2 brotli)
+
+# pixor_add_deb_src: a deb-src entry for the release's main suite, on the
+# mirror of its deb entry, so that apt-get source can fetch source packages.
+pixor_add_deb_src() {
+  local list=/etc/apt/sources.list.d/pixor-sources.sources codename uri keyring sudo=""
+  [ -f "$list" ] && return 0
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  codename="$(. /etc/os-release && echo "$VERSION_CODENAME")"
+  # The first deb822 stanza or one-line entry that names the suite.
+  uri="$(awk -v suite="$codename" '
+    /^URIs:/ { u = $2 } /^Suites:/ { for (i = 2; i <= NF; i++) if ($i == suite && u != "") { print u; exit } }
+    /^deb / { for (i = 2; i <= NF; i++) if ($i == suite) { print $(i - 1); exit } }' \
+    /etc/apt/sources.list.d/*.sources /etc/apt/sources.list 2>/dev/null | head -n 1)"
+  uri="${uri:-http://deb.debian.org/debian}"
+  keyring=/usr/share/keyrings/debian-archive-keyring.gpg
+  printf 'Types: deb-src\nURIs: %s\nSuites: %s\nComponents: main\nSigned-By: %s\n' \
+    "$uri" "$codename" "$keyring" | $sudo tee "$list" >/dev/null
+  pixor_apt_get update -qq
+}
+
+# pixor_fetch_web_sources DIR: the source packages unpacked once into DIR, one
+# folder per package (DIR/zlib, DIR/libpng1.6...), for the web build to compile.
+pixor_fetch_web_sources() {
+  local dir="$1" pkg work unpacked
+  mkdir -p "$dir"
+  for pkg in "${PIXOR_WEB_SOURCE_PACKAGES[@]}"; do
+    [ -d "$dir/$pkg" ] && continue
+    pixor_add_deb_src
+    command -v dpkg-source >/dev/null || pixor_install_packages dpkg-dev
+    work="$(mktemp -d "$dir/.fetch-XXXXXX")"
+    (cd "$work" && apt-get source -qq "$pkg" >/dev/null 2>&1) ||
+      { pixor_apt_get update -qq && (cd "$work" && apt-get source -qq "$pkg" >/dev/null); }
+    unpacked="$(find "$work" -mindepth 1 -maxdepth 1 -type d | head -n 1)"
+    mv "$unpacked" "$dir/$pkg"
+    rm -rf "$work"
+  done
+}
+
 # pixor_build_web DIR PAGE_DIR: the web page built with emscripten in build
 # directory DIR, written to PAGE_DIR. Debian's emscripten finds its JavaScript
 # modules in Debian's node module folder, which a node from elsewhere does not
 # look in.
 pixor_build_web() {
   export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
-  if [ ! -f "$1/build.ninja" ]; then
+  local sources
+  pixor_fetch_web_sources "$1/sources"
+  sources="$(cd "$1/sources" && pwd)"
+  # Configured again when an older configuration does not know the sources.
+  if [ ! -f "$1/build.ninja" ] || ! grep -qxF "PIXOR_WEB_SOURCES:PATH=$sources" "$1/CMakeCache.txt"; then
     emcmake cmake -S . -B "$1" -G Ninja -DPIXOR_WEB=ON -DCMAKE_BUILD_TYPE=MinSizeRel \
-      -DPIXOR_WEB_PAGE_DIR="$2" >/dev/null
+      -DPIXOR_WEB_PAGE_DIR="$2" -DPIXOR_WEB_SOURCES="$sources" >/dev/null
   fi
   cmake --build "$1"
 }

@@ -35,6 +35,12 @@ static constexpr char OPEN_ERROR_FORMAT[] = "File \"%s\" open error.";
 static constexpr char WRITE_ERROR_FORMAT[] = "File \"%s\":write error.";
 static constexpr char NOT_OPENED_FORMAT[] = "Can not open File \"%s\".";
 static constexpr char READ_ERROR_FORMAT[] = "File \"%s\":read error.";
+// With the extras, Load opens fonts by their contents and says why one does not.
+static constexpr char TOO_LARGE_FORMAT[] = "File \"%s\":too large.";
+static constexpr char NOT_A_FONT_FORMAT[] = "File \"%s\":not a font.";
+static constexpr char DAMAGED_FORMAT[] = "File \"%s\":damaged font.";
+static constexpr char NOT_8X8_FORMAT[] = "Glyphs are %u x %u: Pixor edits 8 x 8.";
+static constexpr char MISSING_FORMAT[] = "Font lacks %d of ! to ~: their cells are not saved.";
 static constexpr char QUIT_QUESTION[] = "Quit OK?";
 static constexpr char INITIALIZE_QUESTION[] = "Data initialize OK?";
 // With the extras, a question about a font with changes says so first.
@@ -96,17 +102,30 @@ static int16_t ask_file_name(const char* title, char* name) {
 // the classic editor keeps the name that was tried.
 static int16_t load_file(char* name) {
   upcase(name);
-  uint8_t font[FONT_BYTES];
-  const FontFileResult result = font_file_read(name, font);
+  FontFileReport report;
+  const FontFileResult result = document_load(name, report);
+  char message[MESSAGE_BYTES];
   if (result == FontFileResult::ok) {
-    document_replace_font(font, name);
     document_note_file(name);
+    if (report.missing > 0) {
+      std::snprintf(message, sizeof message, MISSING_FORMAT, report.missing);
+      show_error(message);
+    }
     return 1;
   }
   document_drop_step();
   if (!settings.extras) document_set_name(name);
-  show_file_error(result == FontFileResult::not_opened ? NOT_OPENED_FORMAT : READ_ERROR_FORMAT,
-                  name);
+  switch (result) {
+    case FontFileResult::not_opened: show_file_error(NOT_OPENED_FORMAT, name); break;
+    case FontFileResult::too_large: show_file_error(TOO_LARGE_FORMAT, name); break;
+    case FontFileResult::not_a_font: show_file_error(NOT_A_FONT_FORMAT, name); break;
+    case FontFileResult::damaged: show_file_error(DAMAGED_FORMAT, name); break;
+    case FontFileResult::not_8x8:
+      std::snprintf(message, sizeof message, NOT_8X8_FORMAT, report.width, report.height);
+      show_error(message);
+      break;
+    default: show_file_error(READ_ERROR_FORMAT, name); break;
+  }
   return 0;
 }
 
@@ -174,11 +193,8 @@ int16_t file_save() {
     std::snprintf(question, sizeof question, OVERWRITE_FORMAT, name);
     if (ask_yes_no(question) == 0) return 0;
   }
-  switch (font_file_write(name)) {
-    case FontFileResult::ok:
-      document_mark_clean();
-      document_note_file(name);
-      return 1;
+  switch (document_save(name)) {
+    case FontFileResult::ok: document_note_file(name); return 1;
     case FontFileResult::not_created: show_file_error(OPEN_ERROR_FORMAT, name); return 0;
     default: show_file_error(WRITE_ERROR_FORMAT, name); return 0;
   }

@@ -87,6 +87,7 @@ static int16_t alloc_buffers() {
   if (scratch_alloc() == 0) return 0;
   if (save_under_alloc() == 0) return 0;
   if (settings.extras && history_alloc() == 0) return 0;
+  if (settings.extras && document_alloc() == 0) return 0;
   canvas_clear();
   return 1;
 }

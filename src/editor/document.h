@@ -8,17 +8,18 @@
 #include <cstdint>
 
 #include "font/font.h"
+#include "font/font_file.h"
 #include "platform/dos_file.h"
 #include "platform/rescue.h"
 
 // Where the font came from on disk: the file last loaded or saved, by its
 // name, with what the disk held there then, so that a Save onto it notices a
-// change by someone else. Room for what is attached next: the format of the
-// file it came from with the bytes of that file Pixor does not show (so that
-// a Save can keep them).
+// change by someone else; and with the extras the file itself, its format and
+// every byte of it Pixor does not show, so that a Save onto it keeps them.
 struct DocumentFile {
   char name[FONT_NAME_BYTES] = {};
   DosFileIdentity identity = {};
+  FontFile font;
 };
 
 // "" until a Load, a Save or the command line gives one; at most 63 characters.
@@ -30,12 +31,26 @@ void document_set_name(const char* name);
 // when it keeps its value) and stored in the canvas; call with the pointer
 // hidden. Value 0 clears it, any other sets it.
 void document_set_dot(int16_t x, int16_t y, uint8_t value);
-// Load, Initialize and the start: the canvas becomes font (the two cells that
-// hold no glyph are cleared), font_data holds its bytes, name becomes the
-// name and the font counts as unchanged. Nothing is drawn; the caller redraws
-// the editor. Inside a step the step also keeps the name and the unchanged
-// font from before, which undo gives back.
+// Initialize, the start and a Load of Pixor's own file: the canvas becomes
+// font (the two cells that hold no glyph are cleared), font_data holds its
+// bytes, name becomes the name and the font counts as unchanged. Nothing is drawn; the caller
+// redraws the editor. Inside a step the step also keeps the name and the unchanged font from
+// before, which undo gives back.
 void document_replace_font(const uint8_t font[FONT_BYTES], const char* name);
+// With the extras, the buffers that hold a font file; 1 when they were given.
+// Without them Load and Save know only Pixor's own 752 bytes.
+int16_t document_alloc();
+// Load: reads name (by its contents when the buffers are there, else its
+// first 752 bytes) and on ok replaces the font as document_replace_font does,
+// with the cells the font has glyphs for; anything else keeps the font being
+// edited whole. report says what the open found.
+FontFileResult document_load(const char* name, FontFileReport& report);
+// Save: writes the font under name (font_file_save with the buffers) and on
+// ok counts it as unchanged, the file written being the one it came from.
+FontFileResult document_save(const char* name);
+// The format of the file the font came from, for the info line: "" for
+// Pixor's own, else "PSF 1", "PSF 2", "BDF", with " gz" when compressed.
+const char* document_format();
 // After a Save: the font as it is now counts as unchanged.
 void document_mark_clean();
 // 1 while the font as it would be saved differs from the unchanged one; dots

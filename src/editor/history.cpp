@@ -89,11 +89,13 @@ void history_whole_font(const WholeFontChange& change) {
 void history_end() {
   if (!history.open) return;
   history.open = false;
-  const bool names_same = std::strncmp(history.whole_font.name_before,
-                                       history.whole_font.name_after, FONT_NAME_BYTES) == 0;
-  const bool cleans_same =
-      std::memcmp(history.whole_font.clean_before, history.whole_font.clean_after, FONT_BYTES) == 0;
-  const bool whole = history.whole && !(names_same && cleans_same);
+  const WholeFont& before = history.whole_font.before;
+  const WholeFont& after = history.whole_font.after;
+  const bool same = std::strncmp(before.name, after.name, FONT_NAME_BYTES) == 0 &&
+                    std::memcmp(before.clean, after.clean, CELLS_BYTES) == 0 &&
+                    std::memcmp(before.saved, after.saved, sizeof before.saved) == 0 &&
+                    before.origin.serial == after.origin.serial;
+  const bool whole = history.whole && !same;
   if (pending_is_empty() && !whole) return;
   if (history.undoable == HISTORY_STEPS) {
     history.oldest = static_cast<int16_t>((history.oldest + 1) % HISTORY_STEPS);

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "font/font.h"
+#include "font/font_file.h"
 
 inline constexpr int HISTORY_STEPS = 1000;
 inline constexpr int CANVAS_DOTS = CANVAS_WIDTH * CANVAS_HEIGHT;  // 6144
@@ -15,12 +16,18 @@ inline constexpr int CANVAS_MASK_BYTES = CANVAS_DOTS / 8;         // one bit a d
 // the whole canvas is no larger.
 inline constexpr int HISTORY_LISTED_DOTS = CANVAS_MASK_BYTES / 2;
 
-// What a Load or an Initialize replaced besides the dots.
+// What a Load or an Initialize replaced besides the dots: the name, the
+// font counted as unchanged (all 96 cells), the cells it saves and the file
+// it came from.
+struct WholeFont {
+  char name[FONT_NAME_BYTES];
+  uint8_t clean[CELLS_BYTES];
+  bool saved[CANVAS_CELLS];
+  FontOrigin origin;
+};
 struct WholeFontChange {
-  char name_before[FONT_NAME_BYTES];
-  char name_after[FONT_NAME_BYTES];
-  uint8_t clean_before[FONT_BYTES];
-  uint8_t clean_after[FONT_BYTES];
+  WholeFont before;
+  WholeFont after;
 };
 
 struct HistoryStep {

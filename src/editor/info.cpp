@@ -35,6 +35,8 @@ static constexpr int CHANGED_COLUMN = 62;
 static constexpr char CHANGED_TEXT[] = "changed";
 static constexpr int CHANGED_CELLS = sizeof CHANGED_TEXT - 1;
 static constexpr char NO_NAME[] = "no name";
+static constexpr int FORMAT_BYTES = 16;
+static constexpr char FORMAT_GAP[] = "  ";
 static constexpr char CUT_MARK[] = "...";
 static constexpr uint16_t INFO_COLOR = 11;
 static constexpr uint16_t CHANGED_COLOR = 12;
@@ -47,6 +49,7 @@ static constexpr char SAMPLE_PROMPT[] = "text? ";
 struct Info {
   char sample_text[SAMPLE_BYTES] = "The quick brown fox jumps over the lazy dog";
   char name[FONT_NAME_BYTES] = {};  // the document as last told
+  char format[FORMAT_BYTES] = {};
   int16_t changed = 0;
   int shown_cell = -1;               // the cell whose character the info line shows
   char shown_char[CHAR_CELLS] = {};  // what the character and dot fields show, cell by cell
@@ -95,19 +98,22 @@ void info_show_cursor(int16_t cursor_x, int16_t cursor_y) {
   draw_field(DOT_COLUMN, DOT_CELLS, dot, INFO_COLOR, info.shown_dot);
 }
 
-// A name longer than the field shows its end, which says the most.
-void info_show_document(const char* name, int16_t changed) {
+// The name is followed by its file's format; a text longer than the field
+// shows its end, which says the most.
+void info_show_document(const char* name, const char* format, int16_t changed) {
   if (name != info.name) std::snprintf(info.name, sizeof info.name, "%s", name);
+  if (format != info.format) std::snprintf(info.format, sizeof info.format, "%s", format);
   info.changed = changed;
-  const size_t length = std::strlen(name);
+  char text[FONT_NAME_BYTES + FORMAT_BYTES + sizeof FORMAT_GAP];
+  std::snprintf(text, sizeof text, "%s%s%s", name[0] != '\0' ? name : NO_NAME,
+                format[0] != '\0' ? FORMAT_GAP : "", format);
+  const size_t length = std::strlen(text);
   char shown[NAME_CELLS + 1];
-  if (length == 0) {
-    std::snprintf(shown, sizeof shown, "%s", NO_NAME);
-  } else if (length > NAME_CELLS) {
+  if (length > NAME_CELLS) {
     std::snprintf(shown, sizeof shown, "%s%s", CUT_MARK,
-                  name + length - (NAME_CELLS - (sizeof CUT_MARK - 1)));
+                  text + length - (NAME_CELLS - (sizeof CUT_MARK - 1)));
   } else {
-    std::snprintf(shown, sizeof shown, "%s", name);
+    std::snprintf(shown, sizeof shown, "%.*s", NAME_CELLS, text);
   }
   if (!info.name_shown || std::strcmp(shown, info.shown_name) != 0) {
     draw_field(NAME_COLUMN, NAME_CELLS, shown, INFO_COLOR);
@@ -192,7 +198,7 @@ void info_draw(int16_t cursor_x, int16_t cursor_y) {
   info.name_shown = false;
   info.shown_changed = -1;
   info_show_cursor(cursor_x, cursor_y);
-  info_show_document(info.name, info.changed);
+  info_show_document(info.name, info.format, info.changed);
   draw_sample();
 }
 

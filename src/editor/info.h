@@ -10,8 +10,9 @@ inline constexpr int SAMPLE_BYTES = 64;  // 63 characters and the zero
 void info_draw(int16_t cursor_x, int16_t cursor_y);
 // The character and dot fields, after the cursor moved.
 void info_show_cursor(int16_t cursor_x, int16_t cursor_y);
-// The name and changed fields, when the document's name or changed state changed.
-void info_show_document(const char* name, int16_t changed);
+// The name (with the format of its file, "" for Pixor's own) and changed
+// fields, when the document's name, format or changed state changed.
+void info_show_document(const char* name, const char* format, int16_t changed);
 void sample_show_dot(int16_t x, int16_t y);  // the canvas dot (x, y) in every sample glyph
 // Asks for the sample text in the bar (Esc keeps the old one) and redraws the
 // sample; the caller redraws its bar.

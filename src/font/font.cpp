@@ -53,8 +53,9 @@ void font_to_canvas() {
 
 void canvas_to_font() { canvas_pack(font_data); }
 
-void canvas_pack(uint8_t font[FONT_BYTES]) {
-  for (int j = FIRST_GLYPH_NUMBER; j < FIRST_GLYPH_NUMBER + FONT_GLYPHS; ++j) {
+// Packs the cells of glyph numbers first to last into out, cell first at out[0].
+static void pack_cells(int first, int last, uint8_t* out) {
+  for (int j = first; j <= last; ++j) {
     const int cell = cell_offset(j);
     for (int r = 0; r < GLYPH_ROWS; ++r) {
       const uint8_t* row = canvas + cell + r * CANVAS_STRIDE;
@@ -62,13 +63,26 @@ void canvas_pack(uint8_t font[FONT_BYTES]) {
       for (int i = 0; i < GLYPH_COLUMNS; ++i) {
         if (row[i] != 0) b |= LEFTMOST_PIXEL >> i;
       }
-      font[GLYPH_ROWS * (j - FIRST_GLYPH_NUMBER) + r] = b;
+      out[GLYPH_ROWS * (j - first) + r] = b;
     }
   }
 }
 
+void canvas_pack(uint8_t font[FONT_BYTES]) {
+  pack_cells(FIRST_GLYPH_NUMBER, FIRST_GLYPH_NUMBER + FONT_GLYPHS - 1, font);
+}
+
+void canvas_pack_cells(uint8_t cells[CELLS_BYTES]) { pack_cells(0, CANVAS_CELLS - 1, cells); }
+
 static int glyph_number(int16_t x, int16_t y) {
   return (y / GLYPH_ROWS) * CANVAS_CELLS_X + x / GLYPH_COLUMNS;
+}
+
+int canvas_cell_of(int16_t x, int16_t y) { return glyph_number(x, y); }
+
+uint8_t cells_dot(const uint8_t cells[CELLS_BYTES], int16_t x, int16_t y) {
+  const uint8_t b = cells[GLYPH_ROWS * glyph_number(x, y) + y % GLYPH_ROWS];
+  return (b & (LEFTMOST_PIXEL >> (x % GLYPH_COLUMNS))) != 0 ? 1 : 0;
 }
 
 bool canvas_dot_is_glyph(int16_t x, int16_t y) {

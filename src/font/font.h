@@ -24,6 +24,11 @@ inline constexpr int CANVAS_BYTES = 20000;
 // The codes of the top-left and bottom-right cells; only those between are glyphs.
 inline constexpr int CANVAS_FIRST_CODE = 0x20;
 inline constexpr int CANVAS_LAST_CODE = 0x7F;
+// All 96 cells packed as glyph rows, the cell of code 0x20 + j at byte 8j; a
+// font file's 752 bytes are the cells' from CELLS_FONT_OFFSET.
+inline constexpr int CANVAS_CELLS = CANVAS_CELLS_X * CANVAS_CELLS_Y;  // 96
+inline constexpr int CELLS_BYTES = CANVAS_CELLS * GLYPH_HEIGHT;       // 768
+inline constexpr int CELLS_FONT_OFFSET = (FONT_FIRST_CODE - CANVAS_FIRST_CODE) * GLYPH_HEIGHT;
 
 extern uint8_t font_data[FONT_BYTES];
 // Obtained once at start by canvas_alloc; tests may point it at their own buffer.
@@ -40,5 +45,9 @@ void canvas_pack(uint8_t font[FONT_BYTES]);
 // cells that hold no glyph.
 uint8_t font_dot(const uint8_t font[FONT_BYTES], int16_t x, int16_t y);
 bool canvas_dot_is_glyph(int16_t x, int16_t y);  // outside the cells of 0x20 and 0x7F
+// The cells, the two without a glyph too, packed and read back.
+void canvas_pack_cells(uint8_t cells[CELLS_BYTES]);
+uint8_t cells_dot(const uint8_t cells[CELLS_BYTES], int16_t x, int16_t y);  // 1 or 0
+int canvas_cell_of(int16_t x, int16_t y);  // the cell holding dot (x, y): its code - 0x20
 
 void font_reset_state();  // the module's start values (the canvas forgotten)

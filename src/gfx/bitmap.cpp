@@ -61,6 +61,22 @@ void shift_row(const uint8_t* source, uint8_t* work, int16_t n, int16_t s) {
   work[n] = carried;
 }
 
+// Work bytes first to last of rows rows of the source (n bytes a row) shifted right by
+// s, one row after the other: byte j is source byte j - 1's low bits and byte j's high
+// bits, and byte n only the carry. Out of line, so that the one-column case in
+// gr_put_bitmap keeps its values in registers.
+[[gnu::noinline]] void shift_rows(const uint8_t* source, int n, int rows, int first, int last,
+                                  int s, uint8_t* out) {
+  for (int r = 0; r < rows; ++r, source += n) {
+    unsigned carried = first > 0 ? source[first - 1] : 0;
+    for (int j = first; j <= last; ++j) {
+      const unsigned own = j < n ? source[j] : 0;
+      *out++ = static_cast<uint8_t>((carried << 8 | own) >> s);
+      carried = own;
+    }
+  }
+}
+
 void gr_put_bitmap(int16_t x, int16_t y, const uint8_t* bitmap, uint16_t colour,
                    DrawFunction function) {
   const Size size = bitmap_size(bitmap);
@@ -74,32 +90,53 @@ void gr_put_bitmap(int16_t x, int16_t y, const uint8_t* bitmap, uint16_t colour,
   // screen keeps its pixels' byte columns and bit positions.
   const int s = x & 7;
   const int bx = x >> 3;
+  const int line_bytes = bytes_per_line;
+  // A bitmap wholly inside the window that stays within one byte column (a grid
+  // dot) is one source byte a row, shifted: what the general path below draws.
+  if (s + size.w <= 8 && x >= window.x0 && right <= window.x1 && y >= window.y0 &&
+      bottom <= window.y1 && size.h <= BATCH_BYTES) {
+    const auto offset = static_cast<uint16_t>(y * line_bytes + bx);
+    uint8_t column[BATCH_BYTES];
+    const uint8_t* source = bitmap + BITMAP_HEADER;
+    for (int r = 0; r < size.h; ++r) column[r] = static_cast<uint8_t>(source[r] >> s);
+    gr_draw_setup(colour, function);
+    vga_read_write_rows(offset, column, 1, size.h, line_bytes);
+    return;
+  }
   const int first_column = std::max(bx, window.x0 >> 3);
-  // Work bytes first to last of each shifted row are drawn: byte j is source byte
-  // j - 1's low bits and byte j's high bits, and byte n only the carry.
+  // Work bytes first to last of each shifted row are drawn (see shift_rows).
   const int first = first_column - bx;
   const int last = std::min(right >> 3, window.x1 >> 3) - bx;
   const int columns = last - first + 1;
   const int last_row = std::min<int>(bottom, window.y1);
-  const int line_bytes = bytes_per_line;
   gr_draw_setup(colour, function);
   // As many shifted rows as fit go to the adapter in one run.
   uint8_t batch[BATCH_BYTES];
   int row = std::max<int>(y, window.y0);
   const uint8_t* source = bitmap + BITMAP_HEADER + (row - y) * n;
+  // Only a bitmap of more bytes than the batch holds pays for the division.
+  const bool fits = (last_row - row + 1) * columns <= BATCH_BYTES;
+  const int batch_rows = fits ? last_row - row + 1 : BATCH_BYTES / columns;
   while (row <= last_row) {
-    const int batch_first_row = row;
-    uint8_t* out = batch;
-    for (; row <= last_row && out + columns <= batch + BATCH_BYTES; ++row, source += n) {
-      unsigned carried = first > 0 ? source[first - 1] : 0;
-      for (int j = first; j <= last; ++j) {
-        const unsigned own = j < n ? source[j] : 0;
-        *out++ = static_cast<uint8_t>((carried << 8 | own) >> s);
-        carried = own;
+    const int rows = std::min(last_row - row + 1, batch_rows);
+    if (columns == 1) {
+      // One drawn byte a row (a grid dot, a narrow sprite): its two source bytes
+      // are known before the loop.
+      const int left = first > 0 ? first - 1 : -1;
+      const int own = first < n ? first : -1;
+      for (int r = 0; r < rows; ++r) {
+        const uint8_t* from = source + r * n;
+        const unsigned high = left >= 0 ? from[left] : 0;
+        const unsigned low = own >= 0 ? from[own] : 0;
+        batch[r] = static_cast<uint8_t>((high << 8 | low) >> s);
       }
+    } else {
+      shift_rows(source, n, rows, first, last, s, batch);
     }
-    vga_read_write_rows(static_cast<uint16_t>(batch_first_row * line_bytes + first_column), batch,
-                        columns, row - batch_first_row, line_bytes);
+    vga_read_write_rows(static_cast<uint16_t>(row * line_bytes + first_column), batch, columns,
+                        rows, line_bytes);
+    row += rows;
+    source += rows * n;
   }
 }
 

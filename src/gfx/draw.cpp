@@ -40,7 +40,7 @@ void gr_draw_setup(uint16_t colour, DrawFunction function) {
   vga_outw_sequence(VGA_GC_PORT, words, sizeof words / sizeof words[0]);
 }
 
-void gr_write_mask(uint16_t offset, uint8_t mask) { vga_read_write_rows(offset, &mask, 1, 1, 0); }
+void gr_write_mask(uint16_t offset, uint8_t mask) { vga_read_write_fill(offset, mask, 1, 1, 0); }
 
 int16_t gr_hline(int16_t x0, int16_t x1, int16_t y, uint16_t colour, DrawFunction function) {
   if (x0 > x1) std::swap(x0, x1);

@@ -929,6 +929,7 @@ void stop_end_watch() {
 }  // namespace
 
 void sdl_host_open() {
+  x11_let_go_events_to_gone_windows(true);
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_Init(SDL_INIT_EVENTS | SDL_INIT_TIMER);
   host_install(&sdl_ops);
@@ -945,6 +946,7 @@ void sdl_host_close() {
   if (sdl.renderer != nullptr) SDL_DestroyRenderer(sdl.renderer);
   if (sdl.window != nullptr) SDL_DestroyWindow(sdl.window);
   SDL_Quit();
+  x11_let_go_events_to_gone_windows(false);
   sdl = SdlHost{};
   bios_kbd_stop_repeat();  // no key of this window is held any more
 }

@@ -431,6 +431,7 @@ int run_export(const Options& o) {
   if (format->sfnt && !sfnt_export_usage(o.sfnt).empty())
     return usage_error(sfnt_export_usage(o.sfnt));
   if (o.scale != 0 && f != "png") return usage_error("--scale goes with --format png");
+  if (f == "png" && !png_load().empty()) return file_error(out, png_load());
   if (o.lsb && f != "raw" && f != "c") return usage_error("--lsb goes with --format raw1024 and c");
   if (o.load_address != C64_NO_LOAD_ADDRESS && f != "c64")
     return usage_error("--load-address goes with --format c64");

@@ -115,7 +115,7 @@ Problem sfnt_export(const std::string& format, const GlyphSet& glyphs, const Sfn
   const Woff2Encoder* encoder = woff2_encoder();
   if (encoder == nullptr)
     return std::string("WOFF2 needs the library ") + PIXOR_WOFF2ENC_LIBRARY +
-           " (Debian's libwoff1)";
+           " (Debian's " PIXOR_WOFF2ENC_PACKAGE ")";
   out.resize(woff2_max_bytes(*encoder, ttf.data(), ttf.size()));
   out.resize(woff2_quietly(*encoder, ttf, out));
   return {};

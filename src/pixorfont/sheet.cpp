@@ -1,8 +1,9 @@
 // Reads and writes PNG font sheets and renders text through libpng's
 // simplified API; the pictures written are 8-bit grey, white ink on black, and
-// sheets of any two colours are read.
+// sheets of any two colours are read. Owns libpng, loaded on first use.
 #include "pixorfont/sheet.h"
 
+#include <dlfcn.h>
 #include <png.h>
 
 #include <algorithm>
@@ -16,6 +17,23 @@ constexpr uint8_t PAPER = 0x00;
 // Colours this close to the background (in any of red, green and blue) are
 // taken for the background.
 constexpr int SHEET_NOISE = 32;
+constexpr uint8_t PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+// The few functions of libpng that pixorfont calls, typed by libpng's own
+// declarations. Loaded at run time because only the PNG commands need them:
+// linked, libpng would be loaded at every start of every command.
+struct PngLibrary {
+  decltype(&png_image_begin_read_from_memory) begin_read = nullptr;
+  decltype(&png_image_finish_read) finish_read = nullptr;
+  decltype(&png_image_free) free_image = nullptr;
+  decltype(&png_image_write_to_memory) write = nullptr;
+};
+PngLibrary png;
+
+template <typename Function>
+void find(void* library, const char* symbol, Function& out) {
+  out = reinterpret_cast<Function>(dlsym(library, symbol));
+}
 
 std::vector<uint8_t> encode_grey(const std::vector<uint8_t>& pixels, int width, int height) {
   png_image image;
@@ -25,10 +43,9 @@ std::vector<uint8_t> encode_grey(const std::vector<uint8_t>& pixels, int width, 
   image.height = png_uint_32(height);
   image.format = PNG_FORMAT_GRAY;
   png_alloc_size_t size = 0;
-  if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr)) return {};
+  if (!png.write(&image, nullptr, &size, 0, pixels.data(), 0, nullptr)) return {};
   std::vector<uint8_t> out(size);
-  if (!png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), 0, nullptr))
-    return {};
+  if (!png.write(&image, out.data(), &size, 0, pixels.data(), 0, nullptr)) return {};
   out.resize(size);
   return out;
 }
@@ -48,13 +65,35 @@ void draw_glyph(std::vector<uint8_t>& pixels, int width, const uint8_t rows[8], 
 
 }  // namespace
 
-bool png_is(const uint8_t* data, size_t size) { return size >= 8 && png_sig_cmp(data, 0, 8) == 0; }
+Problem png_load() {
+  if (png.write != nullptr) return {};
+  void* library = dlopen(PIXOR_PNG_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  if (library != nullptr) {
+    find(library, "png_image_begin_read_from_memory", png.begin_read);
+    find(library, "png_image_finish_read", png.finish_read);
+    find(library, "png_image_free", png.free_image);
+    find(library, "png_image_write_to_memory", png.write);
+  }
+  if (png.begin_read == nullptr || png.finish_read == nullptr || png.free_image == nullptr ||
+      png.write == nullptr) {
+    png = PngLibrary{};
+    return "PNG needs the library " PIXOR_PNG_LIBRARY " (Debian's " PIXOR_PNG_PACKAGE ")";
+  }
+  return {};
+}
+
+bool png_is(const uint8_t* data, size_t size) {
+  return size >= sizeof PNG_SIGNATURE &&
+         std::memcmp(data, PNG_SIGNATURE, sizeof PNG_SIGNATURE) == 0;
+}
 
 bool sheet_read(const uint8_t* data, size_t size, GlyphSet& out, FormatError& error) {
+  const Problem missing = png_load();
+  if (!missing.empty()) return format_fail(error, "%s", missing.c_str());
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, data, size)) {
+  if (!png.begin_read(&image, data, size)) {
     return format_fail(error, "not a readable PNG (%s)", image.message);
   }
   image.format = PNG_FORMAT_RGBA;
@@ -64,14 +103,14 @@ bool sheet_read(const uint8_t* data, size_t size, GlyphSet& out, FormatError& er
   const png_uint_32 scale = width / (SHEET_COLUMNS * 8);
   if (scale < 1 || scale > png_uint_32(SHEET_MAX_SCALE) || width != scale * SHEET_COLUMNS * 8 ||
       height != scale * SHEET_ROWS * 8) {
-    png_image_free(&image);
+    png.free_image(&image);
     return format_fail(error,
                        "a font sheet is 128 x 48 pixels times a whole scale from 1 to %d, not "
                        "%u x %u",
                        SHEET_MAX_SCALE, unsigned(width), unsigned(height));
   }
   std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
+  if (!png.finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
     return format_fail(error, "not a readable PNG (%s)", image.message);
   }
   // Each font pixel is read at the centre of its square; the first, the top
@@ -115,6 +154,7 @@ bool sheet_read(const uint8_t* data, size_t size, GlyphSet& out, FormatError& er
 }
 
 std::vector<uint8_t> sheet_write(const GlyphSet& glyphs, int scale) {
+  if (!png_load().empty()) return {};
   const int width = SHEET_COLUMNS * 8 * scale, height = SHEET_ROWS * 8 * scale;
   std::vector<uint8_t> pixels(size_t(width) * height, PAPER);
   for (int cell = 0; cell < SHEET_COLUMNS * SHEET_ROWS; ++cell) {
@@ -127,7 +167,9 @@ std::vector<uint8_t> sheet_write(const GlyphSet& glyphs, int scale) {
 }
 
 Problem render_write(const GlyphSet& glyphs, const std::u32string& text, int scale,
-                     std::vector<uint8_t>& png) {
+                     std::vector<uint8_t>& picture) {
+  const Problem missing = png_load();
+  if (!missing.empty()) return missing;
   size_t lines = 1, longest = 0, current = 0;
   for (char32_t c : text) {
     if (c == U'\n') {
@@ -158,7 +200,7 @@ Problem render_write(const GlyphSet& glyphs, const std::u32string& text, int sca
     }
     ++column;
   }
-  png = encode_grey(pixels, int(width), int(height));
-  if (png.empty()) return "could not be encoded";
+  picture = encode_grey(pixels, int(width), int(height));
+  if (picture.empty()) return "could not be encoded";
   return {};
 }

@@ -12,6 +12,9 @@ inline constexpr int SHEET_FIRST = 0x20;
 inline constexpr int SHEET_MAX_SCALE = 64;  // of sheets read and of any picture written
 inline constexpr size_t RENDER_MAX_PIXELS = size_t{1} << 26;  // 64 MB of grey
 
+// Loads libpng on the first call; "" once it is loaded, else what to report.
+// The readers and writers below load it themselves.
+Problem png_load();
 bool png_is(const uint8_t* data, size_t size);
 // The background is the colour of the sheet's first font pixel (top left);
 // a pixel is set when its colour stands out from it, whatever the two colours

@@ -83,6 +83,7 @@ Sequence last_sequence;
 uint8_t map_mask = VGA_ALL_PLANES;
 const ModeGeometry* current = &MODES[POWER_ON_MODE];
 bool refuse_800x600 = false;
+VgaConversion conversion = VgaConversion::automatic;
 uint64_t generation = 0;  // 64 bits never wrap, so the plane copies are never stale
 
 // Each plane on its own, copied from memory when inspected after a change.
@@ -235,6 +236,20 @@ size_t line_of(uint16_t offset) {
 // byte as it is, so the write combines with the byte itself, and after the run the
 // latches hold the last byte as it was before its write. The registers are copied
 // first, since stores to the planes and line flags could otherwise alias them.
+// Whether a byte changes depends on the picture, so it is counted rather than
+// branched on: an unchanged byte is stored as it was and leaves its line's flag.
+template <uint8_t WRITE_MODE, uint8_t FUNCTION>
+[[gnu::always_inline]] inline void read_write_byte(const Decoded& d, uint16_t at, uint8_t value,
+                                                   uint32_t& old, uint64_t& changed) {
+  old = memory[at];
+  const uint32_t result = write_result<WRITE_MODE, FUNCTION>(d, value, old);
+  const uint32_t stored = old ^ ((result ^ old) & d.map_mask);
+  const uint8_t differs = stored != old ? 1 : 0;
+  memory[at] = stored;
+  line_changed[static_cast<size_t>(at * d.line_reciprocal >> 32)] |= differs;
+  changed += differs;
+}
+
 template <uint8_t WRITE_MODE, uint8_t FUNCTION, typename Value>
 void read_write_rows(uint16_t offset, int n, int rows, int stride, Value value_at) {
   const Decoded d = decoded;
@@ -244,15 +259,24 @@ void read_write_rows(uint16_t offset, int n, int rows, int stride, Value value_a
   for (int r = 0; r < rows; ++r) {
     const uint16_t row = static_cast<uint16_t>(offset + r * stride);
     for (int b = 0; b < n; ++b, ++i) {
-      const uint16_t at = static_cast<uint16_t>(row + b);
-      old = memory[at];
-      const uint32_t result = write_result<WRITE_MODE, FUNCTION>(d, value_at(i), old);
-      const uint32_t stored = old ^ ((result ^ old) & d.map_mask);
-      if (stored == old) continue;
-      memory[at] = stored;
-      line_changed[static_cast<size_t>(at * d.line_reciprocal >> 32)] = 1;
-      ++changed;
+      read_write_byte<WRITE_MODE, FUNCTION>(d, static_cast<uint16_t>(row + b), value_at(i), old,
+                                            changed);
     }
+  }
+  generation += changed;
+  decoded.latches = old;
+}
+
+// The same for a column of one byte a row (a vertical line, a pixel, a narrow
+// bitmap), which needs one loop.
+template <uint8_t WRITE_MODE, uint8_t FUNCTION, typename Value>
+void read_write_column(uint16_t offset, int rows, int stride, Value value_at) {
+  const Decoded d = decoded;
+  uint32_t old = d.latches;
+  uint64_t changed = 0;
+  for (int r = 0; r < rows; ++r) {
+    read_write_byte<WRITE_MODE, FUNCTION>(d, static_cast<uint16_t>(offset + r * stride),
+                                          value_at(r), old, changed);
   }
   generation += changed;
   decoded.latches = old;
@@ -351,6 +375,9 @@ void planes_to_rgb(unsigned char* dst, int first, int bytes) {
       std::memcpy(dst, &rgb, sizeof rgb);
     }
   }
+}
+bool machine_has(VgaConversion path) {
+  return path == VgaConversion::automatic || path == VgaConversion::table;
 }
 void convert_planes(unsigned char* dst, int first, int bytes) { planes_to_rgb(dst, first, bytes); }
 #else
@@ -468,15 +495,69 @@ __attribute__((target("avx2"))) void planes_to_rgb_avx2(unsigned char* dst, int 
   planes_to_rgb(dst, first + 4 * quads, bytes - 4 * quads);
 }
 
+// With AVX-512 (F and BW) and GFNI, 64 pixels a step with no table at all: eight offsets' words
+// widened to a 64-bit lane each are eight 8 x 8 bit matrices (row p plane p's byte),
+// and one affine transform of the constant pixel masks by them gives each pixel's
+// colour index, plane p's bit in bit 7 - p; a second one, by a constant matrix, turns
+// that into bit p. Each 16 indexes, widened to 32 bits, then pick their pixels from
+// the 16-entry palette in one permute.
+constexpr int AVX512_PIXELS = 64;
+constexpr uint64_t PIXEL_MASKS = 0x0102040810204080;     // byte i: pixel i's bit, 0x80 >> i
+constexpr uint64_t REVERSE_NIBBLE = 0x8040201000000000;  // bit p from bit 7 - p, p < 4
+
+__attribute__((target("avx512f,avx512bw,gfni"))) void planes_to_rgb_avx512(unsigned char* dst,
+                                                                           int first, int bytes) {
+  const __m512i palette = _mm512_loadu_si512(PALETTE);
+  const __m512i pixel_masks = _mm512_set1_epi64(static_cast<long long>(PIXEL_MASKS));
+  const __m512i reverse = _mm512_set1_epi64(static_cast<long long>(REVERSE_NIBBLE));
+  const int steps = bytes / 8;
+  for (int q = 0; q < steps; ++q, dst += AVX512_PIXELS * 4) {
+    const __m512i planes = _mm512_cvtepu32_epi64(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&memory[first + 8 * q])));
+    const __m512i indexes = _mm512_gf2p8affine_epi64_epi8(
+        _mm512_gf2p8affine_epi64_epi8(pixel_masks, planes, 0), reverse, 0);
+    auto* out = reinterpret_cast<__m512i*>(dst);
+    _mm512_storeu_si512(out, _mm512_permutexvar_epi32(
+                                 _mm512_cvtepu8_epi32(_mm512_castsi512_si128(indexes)), palette));
+    _mm512_storeu_si512(out + 1,
+                        _mm512_permutexvar_epi32(
+                            _mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(indexes, 1)), palette));
+    _mm512_storeu_si512(out + 2,
+                        _mm512_permutexvar_epi32(
+                            _mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(indexes, 2)), palette));
+    _mm512_storeu_si512(out + 3,
+                        _mm512_permutexvar_epi32(
+                            _mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(indexes, 3)), palette));
+  }
+  planes_to_rgb_avx2(dst, first + 8 * steps, bytes - 8 * steps);
+}
+
+VgaConversion best_conversion() {
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+      __builtin_cpu_supports("gfni")) {
+    return VgaConversion::avx512;
+  }
+  return __builtin_cpu_supports("avx2") ? VgaConversion::avx2 : VgaConversion::table;
+}
+
+// The paths are listed fastest first, and a machine has every path after its best.
+bool machine_has(VgaConversion path) {
+  static const VgaConversion best = best_conversion();
+  return path == VgaConversion::automatic || path >= best;
+}
+
 void convert_planes(unsigned char* dst, int first, int bytes) {
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2) {
-    planes_to_rgb_avx2(dst, first, bytes);
-  } else {
-    planes_to_rgb(dst, first, bytes);
+  static const VgaConversion best = best_conversion();
+  switch (conversion == VgaConversion::automatic ? best : conversion) {
+    case VgaConversion::avx512: planes_to_rgb_avx512(dst, first, bytes); break;
+    case VgaConversion::avx2: planes_to_rgb_avx2(dst, first, bytes); break;
+    default: planes_to_rgb(dst, first, bytes); break;
   }
 }
 #else
+bool machine_has(VgaConversion path) {
+  return path == VgaConversion::automatic || path == VgaConversion::table;
+}
 void convert_planes(unsigned char* dst, int first, int bytes) { planes_to_rgb(dst, first, bytes); }
 #endif
 
@@ -526,6 +607,27 @@ void vga_write(uint16_t offset, uint8_t value) {
   store(offset, memory[offset], write_result(value));
 }
 
+// Word by word: the caller has just stored the words one by one, and a wider load
+// of them would wait for those stores to reach the cache instead of taking them
+// from the store buffer.
+bool same_words(const uint16_t* a, const uint16_t* b, int count) {
+#pragma GCC unroll 8
+  for (int i = 0; i < count; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+// Out of line, so that a sequence that repeats the last one costs only its check.
+[[gnu::noinline]] void program_sequence(const uint16_t* words, int count) {
+  for (int i = 0; i < count; ++i) {
+    gc_write(static_cast<uint8_t>(words[i] & 0xFF), static_cast<uint8_t>(words[i] >> 8));
+    last_sequence.words[i] = words[i];
+  }
+  last_sequence.count = count;
+  last_sequence.registers = register_changes;
+}
+
 // Drawing calls program the same few words again and again: a sequence equal to the
 // last one, with no register changed since, changes nothing and is only counted.
 void vga_outw_sequence(uint16_t port, const uint16_t* words, int count) {
@@ -535,41 +637,64 @@ void vga_outw_sequence(uint16_t port, const uint16_t* words, int count) {
   }
   if (count <= 0) return;
   port_writes += static_cast<uint64_t>(count);
-  const size_t bytes = static_cast<size_t>(count) * sizeof *words;
   if (last_sequence.registers == register_changes && last_sequence.count == count &&
-      std::memcmp(last_sequence.words, words, bytes) == 0) {
+      same_words(last_sequence.words, words, count)) {
     return;
   }
-  for (int i = 0; i < count; ++i) {
-    gc_write(static_cast<uint8_t>(words[i] & 0xFF), static_cast<uint8_t>(words[i] >> 8));
-  }
-  std::memcpy(last_sequence.words, words, bytes);
-  last_sequence.count = count;
-  last_sequence.registers = register_changes;
+  program_sequence(words, count);
 }
 
 // A record needs every access by itself, so a recorded run takes them one by one.
 template <typename Value>
+[[gnu::noinline]] void read_write_recorded(uint16_t offset, int n, int rows, int stride,
+                                           Value value_at) {
+  int i = 0;
+  for (int r = 0; r < rows; ++r) {
+    const uint16_t row = static_cast<uint16_t>(offset + r * stride);
+    for (int b = 0; b < n; ++b, ++i) {
+      const uint16_t at = static_cast<uint16_t>(row + b);
+      vga_read(at);
+      vga_write(at, value_at(i));
+    }
+  }
+}
+
+template <typename Value>
+[[gnu::noinline]] void read_write_any_kind(uint16_t offset, int n, int rows, int stride,
+                                           Value value_at) {
+  with_write_kind([&]<uint8_t WRITE_MODE, uint8_t FUNCTION>() {
+    read_write_rows<WRITE_MODE, FUNCTION>(offset, n, rows, stride, value_at);
+  });
+}
+
+template <typename Value>
+[[gnu::noinline]] void read_write_replace_rows(uint16_t offset, int n, int rows, int stride,
+                                               Value value_at) {
+  read_write_rows<VGA_WRITE_MODE_3, FUNCTION_REPLACE>(offset, n, rows, stride, value_at);
+}
+
+// The kind nearly every drawing uses is the only one compiled into the caller, and
+// there only for a column, so the run costs little more than its accesses; wider
+// runs, the record and the other kinds are called out of line.
+template <typename Value>
 void read_write_run(uint16_t offset, int n, int rows, int stride, Value value_at) {
   if (n <= 0 || rows <= 0) return;
   if (record) {
-    int i = 0;
-    for (int r = 0; r < rows; ++r) {
-      const uint16_t row = static_cast<uint16_t>(offset + r * stride);
-      for (int b = 0; b < n; ++b, ++i) {
-        const uint16_t at = static_cast<uint16_t>(row + b);
-        vga_read(at);
-        vga_write(at, value_at(i));
-      }
-    }
+    read_write_recorded(offset, n, rows, stride, value_at);
     return;
   }
   const uint64_t accesses = static_cast<uint64_t>(n) * static_cast<uint64_t>(rows);
   reads += accesses;
   writes += accesses;
-  with_write_kind([&]<uint8_t WRITE_MODE, uint8_t FUNCTION>() {
-    read_write_rows<WRITE_MODE, FUNCTION>(offset, n, rows, stride, value_at);
-  });
+  if (decoded.write_kind == write_kind_of(VGA_WRITE_MODE_3, FUNCTION_REPLACE)) [[likely]] {
+    if (n == 1) {
+      read_write_column<VGA_WRITE_MODE_3, FUNCTION_REPLACE>(offset, rows, stride, value_at);
+    } else {
+      read_write_replace_rows(offset, n, rows, stride, value_at);
+    }
+  } else {
+    read_write_any_kind(offset, n, rows, stride, value_at);
+  }
 }
 
 void vga_read_write_rows(uint16_t offset, const uint8_t* values, int n, int rows, int stride) {
@@ -613,6 +738,7 @@ uint32_t vga_generation() { return static_cast<uint32_t>(generation); }
 void vga_reset() {
   enter_mode(&MODES[POWER_ON_MODE]);
   refuse_800x600 = false;
+  conversion = VgaConversion::automatic;
   vga_counters_reset();
   vga_record_stop();
 }
@@ -630,6 +756,12 @@ void bios_video_set_mode(uint8_t mode) {
 uint8_t bios_video_get_mode() { return current->mode; }
 
 void vga_refuse_800x600(bool refuse) { refuse_800x600 = refuse; }
+
+bool vga_use_conversion(VgaConversion path) {
+  if (!machine_has(path)) return false;
+  conversion = path;
+  return true;
+}
 
 uint64_t vga_read_count() { return reads; }
 uint64_t vga_write_count() { return writes; }

@@ -59,13 +59,19 @@ uint32_t vga_latches();     // byte p is plane p's latch
 uint32_t vga_generation();  // changes whenever a byte of video memory or the mode changes
 
 // Power-on state: text mode as the BIOS leaves it (planes clear, Map Mask 0x0F, Bit
-// Mask 0xFF, the other registers 0), counters clear, no record, 6Ah accepted.
+// Mask 0xFF, the other registers 0), counters clear, no record, 6Ah accepted, the
+// fastest conversion.
 void vga_reset();
 
 // BIOS video services, interrupt 10h functions 00h and 0Fh.
 void bios_video_set_mode(uint8_t mode);
 uint8_t bios_video_get_mode();
 void vga_refuse_800x600(bool refuse);  // a test switch: 6Ah requests leave the mode unchanged
+// The frame conversion's code, fastest first; the machine's fastest is taken unless a
+// test asks for another. Every one gives the same pixels.
+enum class VgaConversion : uint8_t { automatic, avx512, avx2, table };
+// A test switch: false, changing nothing, when the machine cannot run path.
+bool vga_use_conversion(VgaConversion path);
 
 // Access accounting: counts, and an optional record of every access in order.
 enum class VgaAccessKind : uint8_t { port_write, read, write };

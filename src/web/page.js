@@ -1,8 +1,9 @@
 // The page's side of the web host, run before the program starts (emcc
 // --pre-js): the drive in IndexedDB, synced file by file with the page's other
 // tabs, the canvas, keys and the pointer-locked mouse handed to web_host.cpp's
-// exports, the tone, the keys panel, the Extras switch, the drive's file list,
-// the offline copy, and window.pixor for automation.
+// exports, the tone, the keys panel, the Extras switch, the drive's file list
+// with its exports (web_export.cpp), the live preview, the offline copy, and
+// window.pixor for automation.
 
 (() => {
   const DRIVE = "/drive";
@@ -28,8 +29,12 @@
   const keysPanel = document.getElementById("keys");
   const extrasSwitch = document.getElementById("extras");
   const storageNote = document.getElementById("storage");
+  const preview = document.getElementById("preview");
 
   let running = false;
+  let started = false;              // the program's runtime is up, so its exports can be called
+  let readyProgram;
+  const programStarted = new Promise(resolve => { readyProgram = resolve; });
   let frame = null;                 // the ImageData the frames are copied into
   let wakeProgram = null;           // ends the program's current wait early
   let readyDrive;                   // resolves once the drive is read from IndexedDB
@@ -77,10 +82,7 @@
           return wanted === "1" || wanted === "0" ? syncDrive() : null;
         })
         .catch(() => {})
-        .then(() => {
-          readyDrive();
-          removeRunDependency("drive");
-        });
+        .then(() => removeRunDependency("drive"));
   }
   queueMicrotask(startDrive);
 
@@ -113,6 +115,13 @@
 
   Module["onRuntimeInitialized"] = () => {
     running = true;
+    started = true;
+    // The page's own uses of the drive wait for the program, as they did when
+    // the drive was read only once its code was there: a file listed is
+    // listed with its format.
+    readyDrive();
+    readyProgram();
+    showFiles();  // with each font's format, which the program tells
     // After one visit the page starts with no server: a service worker keeps
     // its files. Registered once Pixor runs, so that its own fetches of them
     // wait until the page's have been served.
@@ -622,7 +631,8 @@
       download.href = url;
       download.download = name;
       download.textContent = "download";
-      item.append(label, " " + bytes.length + " bytes ", download);
+      const kind = started ? fontKind(bytes) : "";  // a font's format, which the program tells
+      item.append(label, " " + bytes.length + " bytes" + (kind !== "" ? ", " + kind : "") + " ", download);
       if (name.toUpperCase() !== CONFIG_NAME) {
         const open = document.createElement("a");
         open.href = "?open=" + encodeURIComponent(name);
@@ -638,8 +648,153 @@
         syncDrive();
       });
       item.append(" ", remove);
+      if (kind !== "") addExportLinks(item, name, bytes);
       fileList.append(item);
     }
+  }
+
+  // Exports: each font of the drive offered as pixorfont's export formats
+  // write it, made by the program's web_export.cpp from the file's bytes.
+  const EXPORTS = [
+    {format: "ttf", label: "TrueType", extension: ".ttf", type: "font/ttf"},
+    {format: "otb", label: "OTB", extension: ".otb", type: "font/otf"},
+    {format: "psf2", label: "PSF", extension: ".psf", type: "application/octet-stream"},
+    {format: "bdf", label: "BDF", extension: ".bdf", type: "application/x-font-bdf"},
+    {format: "png", label: "PNG", extension: ".png", type: "image/png"},
+    {format: "c", label: "C", extension: ".h", type: "text/x-c"},
+    {format: "woff2", label: "WOFF2", extension: ".woff2", type: "font/woff2"},
+  ];
+  const WOFF2_MODULE = "pixor_woff2.js";
+  const EXPORT_URL_LIFE_MS = 60 * 1000;
+
+  // Copies a file's bytes into the program's buffer for them. The calls go
+  // straight to the exports: ccall, called while the program waits in
+  // ASYNCIFY, takes the call for an asynchronous one and gives a Promise.
+  function putInput(bytes) {
+    const at = _web_export_input(bytes.length);
+    if (at === 0) throw new Error("too large for the page (" + bytes.length + " bytes)");
+    HEAPU8.set(bytes, at);
+  }
+
+  // "Pixor", "PSF 1", "PSF 2" or "BDF" (", gzip" when compressed), or "" for no such font.
+  function fontKind(bytes) {
+    if (bytes.length > MAX_UPLOAD_BYTES) return "";
+    putInput(bytes);
+    return UTF8ToString(_web_file_kind(bytes.length));
+  }
+
+  function exportBytes(name, bytes, format) {
+    putInput(bytes);
+    const top = stackSave();
+    let size;
+    try {
+      size = _web_export(bytes.length, allocateUTF8OnStack(format), allocateUTF8OnStack(name));
+    } finally {
+      stackRestore(top);
+    }
+    if (size === 0) throw new Error(name + ": " + UTF8ToString(_web_export_error()));
+    const at = _web_export_output();
+    return HEAPU8.slice(at, at + size);
+  }
+
+  // The WOFF2 encoder's module (web_woff2.cpp), loaded at the first WOFF2.
+  let woff2Module = null;
+  function loadWoff2() {
+    if (woff2Module === null) {
+      woff2Module = new Promise((resolve, reject) => {
+        const script = document.createElement("script");
+        script.src = WOFF2_MODULE;
+        script.onload = () => PixorWoff2().then(resolve, reject);
+        script.onerror = () => reject(new Error("the WOFF2 encoder could not be loaded"));
+        document.head.append(script);
+      });
+      woff2Module.catch(() => { woff2Module = null; });  // tried again at the next WOFF2
+    }
+    return woff2Module;
+  }
+
+  // A font as format, the WOFF2 through the encoder's module from the TrueType font.
+  async function exportFont(name, bytes, format) {
+    if (format !== "woff2") return exportBytes(name, bytes, format);
+    const ttf = exportBytes(name, bytes, "ttf");
+    const encoder = await loadWoff2();
+    const at = encoder._web_woff2_input(ttf.length);
+    encoder.HEAPU8.set(ttf, at);
+    const size = encoder._web_woff2(ttf.length);
+    if (size === 0) throw new Error(name + ": could not be compressed as WOFF2");
+    const out = encoder._web_woff2_output();
+    return encoder.HEAPU8.slice(out, out + size);
+  }
+
+  // The name up to its first dot, as pixorfont names a font after its file.
+  function stem(name) {
+    const dot = name.indexOf(".");
+    return dot > 0 ? name.slice(0, dot) : name;
+  }
+
+  async function downloadExport(name, bytes, target) {
+    let exported;
+    try {
+      exported = await exportFont(name, bytes, target.format);
+    } catch (e) {
+      say(e.message);
+      return;
+    }
+    const url = URL.createObjectURL(new Blob([exported], {type: target.type}));
+    const link = document.createElement("a");
+    link.href = url;
+    link.download = stem(name) + target.extension;
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(url), EXPORT_URL_LIFE_MS);
+  }
+
+  // A link per export of a font.
+  function addExportLinks(item, name, bytes) {
+    item.append(" \u2014 as ");
+    EXPORTS.forEach((e, i) => {
+      const link = document.createElement("a");
+      link.href = "#";
+      link.dataset.format = e.format;
+      link.textContent = e.label;
+      link.addEventListener("click", event => {
+        event.preventDefault();
+        downloadExport(name, bytes, e);
+      });
+      item.append(i > 0 ? " " : "", link);
+    });
+  }
+
+  // The preview: its text set in the font on the canvas, through a TrueType
+  // font the program makes when that changes, at most every PREVIEW_MS.
+  const PREVIEW_MS = 200;
+  let previewDue = false;
+  let previewFaces = 0;
+  let previewShown = {face: null, bytes: null};
+
+  Module["pixorFontChanged"] = () => {
+    if (previewDue) return;
+    previewDue = true;
+    setTimeout(updatePreview, PREVIEW_MS);
+  };
+
+  async function updatePreview() {
+    previewDue = false;
+    const size = _web_preview_font();
+    if (size === 0) return;
+    const at = _web_export_output();
+    const bytes = HEAPU8.slice(at, at + size);
+    const number = ++previewFaces;
+    const face = new FontFace("Pixor preview " + number, bytes.buffer);
+    try {
+      await face.load();
+    } catch (e) {
+      return;
+    }
+    if (number !== previewFaces) return;  // a newer font is on its way
+    document.fonts.add(face);
+    preview.style.fontFamily = '"' + face.family + '", monospace';
+    if (previewShown.face !== null) document.fonts.delete(previewShown.face);
+    previewShown = {face, bytes};
   }
 
   // Puts files from the computer into the drive; a name that is there in
@@ -696,6 +851,15 @@
       await syncDrive();
       return driveNames().map(name => ({name, bytes: FS.readFile(DRIVE + "/" + name)}));
     },
+    // A drive file as pixorfont's export --format writes it (ttf, otb, psf2, bdf, png, c, woff2).
+    export: async (name, format) => {
+      await driveReady;
+      await programStarted;
+      if (!driveNames().includes(name)) throw new Error("no file " + name + " in the drive");
+      return exportFont(name, FS.readFile(DRIVE + "/" + name), format);
+    },
+    // The TrueType font the preview is set in, and its family, once there is one.
+    preview: () => ({family: previewShown.face && previewShown.face.family, bytes: previewShown.bytes}),
   };
 
   driveReady.then(showFiles);

@@ -16,6 +16,7 @@
 #include "platform/mouse_driver.h"
 #include "platform/vga.h"
 #include "ui/bar.h"
+#include "web/web_export.h"
 #include "web/web_keys.h"
 
 namespace {
@@ -93,6 +94,7 @@ void present() {
     std::strncpy(web.menu, bar_title(), sizeof web.menu - 1);
     page_menu(web.menu);
   }
+  web_preview_check();
 }
 
 bool frame_pending() { return web.frame_stale || vga_generation() != web.shown_generation; }

@@ -61,23 +61,40 @@ TEST(shift_row, moves_the_row_s_pixels_right_into_n_plus_1_bytes) {
 }
 
 TEST(gr_put_bitmap, draws_the_set_bits_transparently_with_one_write_per_byte) {
-  start_screen();
-  gr_fill_box(0, 0, 15, 3, 4, 0);
-  const auto dot = bitmap_of({"###", "#.#", "###"});
-  const auto log = accesses_of([&] { gr_put_bitmap(6, 1, dot.data(), 14, GR_REPLACE); });
-  EXPECT_EQ(picture(5, 0, 9, 4),
-            "44444\n"
-            "4EEE4\n"
-            "4E4E4\n"
-            "4EEE4\n"
-            "....."
-            "\n");
-  EXPECT_EQ(memory_writes(log),
-            (std::vector<std::pair<uint16_t, uint8_t>>{
-                {80, 0x03}, {81, 0x80}, {160, 0x02}, {161, 0x80}, {240, 0x03}, {241, 0x80}}));
-  EXPECT_TRUE(each_write_follows_its_read(log));
-  EXPECT_EQ(port_words(log, VGA_GC_PORT),
-            (std::vector<uint16_t>{0x0305, 0x0F01, 0x0E00, 0x0003, 0xFF08}));
+  struct Case {
+    int16_t x;
+    const char* picture;  // x 4 to 9, y 0 to 4
+    std::vector<std::pair<uint16_t, uint8_t>> writes;
+  };
+  const Case cases[] = {
+      {6,
+       "444444\n"
+       "44EEE4\n"
+       "44E4E4\n"
+       "44EEE4\n"
+       "......\n",
+       {{80, 0x03}, {81, 0x80}, {160, 0x02}, {161, 0x80}, {240, 0x03}, {241, 0x80}}},
+      // Within one byte column: one byte a row.
+      {5,
+       "444444\n"
+       "4EEE44\n"
+       "4E4E44\n"
+       "4EEE44\n"
+       "......\n",
+       {{80, 0x07}, {160, 0x05}, {240, 0x07}}},
+  };
+  for (const Case& c : cases) {
+    start_screen();
+    gr_fill_box(0, 0, 15, 3, 4, 0);
+    const auto dot = bitmap_of({"###", "#.#", "###"});
+    const auto log = accesses_of([&] { gr_put_bitmap(c.x, 1, dot.data(), 14, GR_REPLACE); });
+    EXPECT_EQ(picture(4, 0, 9, 4), c.picture) << c.x;
+    EXPECT_EQ(memory_writes(log), c.writes) << c.x;
+    EXPECT_TRUE(each_write_follows_its_read(log)) << c.x;
+    EXPECT_EQ(port_words(log, VGA_GC_PORT),
+              (std::vector<uint16_t>{0x0305, 0x0F01, 0x0E00, 0x0003, 0xFF08}))
+        << c.x;
+  }
 }
 
 TEST(gr_put_bitmap, clips_at_the_screen_edges_exactly) {

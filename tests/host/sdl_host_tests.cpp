@@ -35,6 +35,9 @@
 #include "support/state.h"
 #include "support/xvfb.h"
 
+// Last: Xlib's header defines names (None, Status, True) that clash with those above.
+#include <SDL_syswm.h>
+
 namespace {
 
 // SDL's system libraries (D-Bus, the X input method) keep memory to the end of
@@ -135,6 +138,21 @@ void plot(int x, int y, uint8_t colour) {
 void poke(int y, int x_byte, uint8_t planes, uint8_t bits) {
   vga_outw(VGA_SEQ_PORT, uint16_t(planes << 8 | SEQ_MAP_MASK));
   vga_write(uint16_t(y * 80 + x_byte), bits);
+}
+
+// Waits up to limit for child to end, and kills it after; false when it had
+// to be killed. status gets its wait status either way.
+bool wait_for_child(pid_t child, std::chrono::seconds limit, int& status) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() >= end) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      return false;
+    }
+    usleep(10000);
+  }
+  return true;
 }
 
 // What fn writes to the standard error stream.
@@ -781,15 +799,74 @@ TEST_F(SdlHostTest, closing_asks_only_while_changed_and_only_quit_ends_the_proce
       }
     }
     int status = -1;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (waitpid(child, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < end) {
-      usleep(10000);
-    }
-    if (std::chrono::steady_clock::now() >= end) kill(child, SIGKILL);
+    wait_for_child(child, std::chrono::seconds(20), status);
     const std::string what = c.answer != nullptr ? c.answer : "unchanged";
     ASSERT_TRUE(WIFEXITED(status)) << what;
     EXPECT_EQ(WEXITSTATUS(status), c.status) << what;
   }
+}
+
+// An error of the X server ends the process as Xlib's own handler has it, but
+// for an event sent to a window that is gone, which is what SDL's wake-up of
+// its wait for events becomes when the server takes it after the window's
+// end. The child makes such a request over SDL's own connection just before
+// the host closes, so that SDL reads the error as it closes, as it would the
+// wake-up's.
+TEST_F(SdlHostTest, x_errors_end_the_process_but_for_an_event_to_a_window_that_is_gone) {
+  struct Case {
+    const char* what;
+    void (*request)(Display*, Window);
+    int status;
+  };
+  const Case cases[] = {
+      {"an event sent",
+       [](Display* display, Window gone) {
+         XEvent event = {};
+         event.xclient.type = ClientMessage;
+         event.xclient.window = gone;
+         event.xclient.format = 8;
+         XSendEvent(display, gone, False, NoEventMask, &event);
+       },
+       0},
+      {"the window mapped", [](Display* display, Window gone) { XMapWindow(display, gone); }, 1},
+  };
+  char dir[] = "/tmp/pixor_sdl_x_errors_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string log = std::string(dir) + "/stderr.txt";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const pid_t child = fork();
+    if (child == 0) {
+      // Xlib's handler ends the child with exit(), which must not stop the server.
+      xvfb_pid = -1;
+      if (std::freopen(log.c_str(), "w", stderr) == nullptr) _exit(120);
+      sdl_host_open();
+      bios_video_set_mode(VGA_MODE_640X480);
+      xdo("windowfocus --sync " + xdo("search --sync --onlyvisible --name '^Pixor - '"));
+      if (!poll_until([] { return SDL_GetKeyboardFocus() != nullptr; })) _exit(121);
+      SDL_SysWMinfo info;
+      SDL_VERSION(&info.version);
+      if (!SDL_GetWindowWMInfo(SDL_GetKeyboardFocus(), &info) || info.subsystem != SDL_SYSWM_X11)
+        _exit(122);
+      Display* display = info.info.x11.display;
+      const Window gone =
+          XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+      XDestroyWindow(display, gone);
+      c.request(display, gone);
+      sdl_host_close();
+      _exit(0);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    wait_for_child(child, std::chrono::seconds(20), status);
+    std::ifstream in(log);
+    const std::string said((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), c.status) << said;
+    EXPECT_EQ(said.find("BadWindow") != std::string::npos, c.status != 0) << said;
+  }
+  std::remove(log.c_str());
+  rmdir(dir);
 }
 
 const uint8_t RESCUED[] = {9, 8, 7};
@@ -843,15 +920,7 @@ TEST(SdlHostEnded, from_outside_rescues_the_changed_work_and_ends) {
       kill(child, SIGTERM);
     }
     int status = 0;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (waitpid(child, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < end) {
-      usleep(10000);
-    }
-    if (std::chrono::steady_clock::now() >= end) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-      ADD_FAILURE() << "still running";
-    }
+    EXPECT_TRUE(wait_for_child(child, std::chrono::seconds(10), status)) << "still running";
     if (c.display_lost) {
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
     } else {

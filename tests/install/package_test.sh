@@ -32,7 +32,9 @@ lintian --fail-on error,warning --tag-display-limit 0 "$deb"
 info="$(dpkg-deb --info "$deb")"
 grep -q "Package: pixor" <<<"$info"
 grep -q "Depends:.*libsdl2" <<<"$info"
-grep -q "Depends:.*libwoff1" <<<"$info"  # loaded at run time, so named by hand
+# Loaded by pixorfont at run time, so named by hand.
+grep -q "Depends:.*libwoff1" <<<"$info"
+grep -q "Depends:.*libpng16" <<<"$info"
 version="$(dpkg-deb --field "$deb" Version)"
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
@@ -77,7 +79,9 @@ PIXOR_SCRIPT=session.txt "$root/usr/bin/pixor"
 cmp SAVED.FNT "$root/$share/doc/pixor/examples/pixor-default.fnt"
 shown="$("$root/usr/bin/pixorfont" show SAVED.FNT A)"
 grep -q "0x41 'A'" <<<"$shown"
-# The installed pixorfont finds the WOFF2 encoder it loads at run time.
+# The installed pixorfont finds the libraries it loads at run time.
 "$root/usr/bin/pixorfont" export SAVED.FNT saved.woff2 --format woff2
 [ "$(head -c 4 saved.woff2)" = wOF2 ]
+"$root/usr/bin/pixorfont" export SAVED.FNT saved.png
+[ "$(head -c 4 saved.png | tail -c 3)" = PNG ]
 echo "package ok: $(basename "$deb")"

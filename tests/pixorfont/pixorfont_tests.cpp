@@ -548,6 +548,34 @@ TEST_F(PixorfontTest, png_sheets_of_any_two_colours_are_read_and_one_without_ink
   EXPECT_EQ(access(path("blank.fnt").c_str(), F_OK), -1);
 }
 
+TEST_F(PixorfontTest, without_libpng_the_png_commands_say_so_and_the_others_still_work) {
+  const Bytes font = random_font(11);
+  write_bytes(path("a.fnt"), font);
+  ASSERT_EQ(run("export a.fnt sheet.png"), 0) << err_;
+  ASSERT_EQ(run("export a.fnt a.psf.gz"), 0) << err_;
+  // An empty file of the library's name, found first, fails to load.
+  ASSERT_EQ(mkdir(path("lib").c_str(), 0700), 0);
+  write_bytes(path("lib/" PIXOR_PNG_LIBRARY), {});
+  const std::string without = "export LD_LIBRARY_PATH='" + path("lib") + "';";
+  const struct {
+    const char* args;
+    const char* blamed;
+  } cases[] = {{"export a.fnt o.png", "o.png"},
+               {"import sheet.png o.fnt", "sheet.png"},
+               {"render a.fnt Hi o.png", "o.png"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    EXPECT_EQ(run(c.args, without), 1);
+    EXPECT_EQ(err_, std::string("pixorfont: ") + c.blamed +
+                        ": PNG needs the library " PIXOR_PNG_LIBRARY " (Debian's " PIXOR_PNG_PACKAGE
+                        ")\n");
+    EXPECT_EQ(access(path("o.png").c_str(), F_OK), -1);
+    EXPECT_EQ(access(path("o.fnt").c_str(), F_OK), -1);
+  }
+  ASSERT_EQ(run("import a.psf.gz b.fnt", without), 0) << err_;
+  EXPECT_EQ(read_bytes(path("b.fnt")), font);
+}
+
 TEST_F(PixorfontTest, a_pixor_font_that_starts_like_another_format_is_read_as_a_pixor_font) {
   const struct {
     const char* name;

@@ -155,21 +155,24 @@ void SfntFontsTest::expect_drawn_as_pixels(const Bytes& font, const Bytes& ttf, 
 }
 
 TEST_F(SfntFontsTest, freetype_draws_every_glyph_as_its_pixels) {
-  const std::string console = std::string(PIXOR_TEST_FONTS) + "/cp850-8x8.psf.gz";
-  ASSERT_TRUE(have_file(console)) << "console fonts not unpacked at " << PIXOR_TEST_FONTS;
-  ASSERT_EQ(run("import " + console + " " + path("cp850.fnt")), 0) << err_;
-  // Random glyphs hold every shape: holes, pixels meeting at corners, runs.
-  const struct {
-    const char* name;
+  struct Font {
+    std::string name;
     Bytes font;
     int baseline;
-  } fonts[] = {
+  };
+  // Random glyphs hold every shape: holes, pixels meeting at corners, runs.
+  std::vector<Font> fonts = {
       {"built-in", read_bytes(PIXOR_DEFAULT_FONT), 7},
-      {"cp850-8x8", read_bytes(path("cp850.fnt")), 7},
       {"random", random_font(5), 7},
       {"random, baseline 5", random_font(6), 5},
       {"checkerboard", checkerboard_font(), 7},
   };
+  // A real console font where the suite has unpacked them (a package build has not).
+  const std::string console = std::string(PIXOR_TEST_FONTS) + "/cp850-8x8.psf.gz";
+  if (have_file(console)) {
+    ASSERT_EQ(run("import " + console + " " + path("cp850.fnt")), 0) << err_;
+    fonts.push_back({"cp850-8x8", read_bytes(path("cp850.fnt")), 7});
+  }
   for (const auto& f : fonts) {
     SCOPED_TRACE(f.name);
     ASSERT_EQ(f.font.size(), 752u);

@@ -540,6 +540,54 @@ TEST(vga_to_rgb_rows, converts_only_the_named_lines_into_their_places) {
   EXPECT_EQ(frame[11 * 640], 0xDEADBEEF);
 }
 
+// Each conversion the machine runs, on planes of pseudo-random bytes, gives every
+// pixel the palette colour of its index: the whole frame, and single lines and runs
+// of lines whose bytes are no whole number of the wide paths' steps.
+TEST(vga_to_rgb, every_conversion_gives_each_pixel_its_palette_colour) {
+  struct Mode {
+    uint8_t mode;
+    int width, height;
+  };
+  struct Rows {
+    int first, count;
+  };
+  int paths_run = 0;
+  for (const VgaConversion path : {VgaConversion::automatic, VgaConversion::avx512,
+                                   VgaConversion::avx2, VgaConversion::table}) {
+    for (const Mode m : {Mode{VGA_MODE_640X480, 640, 480}, Mode{VGA_MODE_800X600, 800, 600}}) {
+      vga_reset();
+      if (!vga_use_conversion(path)) continue;
+      bios_video_set_mode(m.mode);
+      uint32_t seed = 12345;
+      for (int o = 0; o < m.width / 8 * m.height; ++o) {
+        Planes bytes;
+        for (uint8_t& b : bytes) {
+          seed = seed * 1103515245 + 12345;
+          b = static_cast<uint8_t>(seed >> 16);
+        }
+        put_planes(static_cast<uint16_t>(o), bytes);
+      }
+      for (const Rows r : {Rows{0, m.height}, Rows{3, 1}, Rows{10, 7}, Rows{m.height - 3, 3}}) {
+        std::vector<uint32_t> frame(static_cast<size_t>(m.width * m.height), 0xDEADBEEF);
+        vga_to_rgb_rows(frame.data(), r.first, r.count);
+        for (int y = r.first; y < r.first + r.count; ++y) {
+          for (int x = 0; x < m.width; ++x) {
+            ASSERT_EQ(frame[static_cast<size_t>(y * m.width + x)], vga_palette_rgb[vga_pixel(x, y)])
+                << "path " << static_cast<int>(path) << " width " << m.width << " rows " << r.first
+                << "+" << r.count << " at " << x << "," << y;
+          }
+        }
+        if (r.first > 0) {
+          EXPECT_EQ(frame[static_cast<size_t>(r.first * m.width - 1)], 0xDEADBEEF);
+        }
+      }
+      ++paths_run;
+    }
+  }
+  EXPECT_GE(paths_run, 4) << "the automatic choice and the table form run everywhere";
+  EXPECT_TRUE(vga_use_conversion(VgaConversion::automatic));
+}
+
 }  // namespace
 
 namespace {

@@ -14,6 +14,8 @@
 
 #include "app/main.h"
 #include "app/pixor_run.h"
+#include "formats/gzip.h"
+#include "formats/psf.h"
 #include "host/headless.h"
 #include "support/session.h"
 #include "support/state.h"
@@ -123,6 +125,39 @@ TEST(ended_from_outside, writes_the_changed_font_beside_its_file_and_ends_as_the
     EXPECT_EQ(next.status, 0);
     EXPECT_NE(next.err.find("FONT.FNT.save"), std::string::npos) << next.err;
   }
+}
+
+// With the extras the rescue is the font in its file's own format: a
+// gzip-compressed PSF stays one, with only the changed dot's bit new.
+TEST(ended_from_outside, writes_a_console_font_in_its_own_format) {
+  GlyphSet glyphs;
+  for (int code = 0x20; code < 0x80; ++code) {
+    glyphs.present[code] = true;
+    for (int r = 0; r < 8; ++r) glyphs.rows[code][r] = static_cast<uint8_t>(code * 7 + r);
+  }
+  Bytes psf(psf2_write(glyphs, nullptr, 0));
+  psf2_write(glyphs, psf.data(), psf.size());
+  Workspace ws;
+  ws.write("FONT.FNT", session::gzip(psf));
+  ws.write_text("PIXOR.CFG", "EXTRAS\n");
+  int status = 0;
+  {
+    PipedRun run(ws);
+    std::string lines = "key D\n";
+    for (int i = 0; i < 8; ++i) lines += "key Right\n";
+    run.send(lines + (glyphs.rows['!'][0] & 0x80 ? "key X\n" : "key Z\n") + "key Esc\n");
+    status = run.end_with(SIGTERM);
+  }
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  const Bytes rescued = ws.read("FONT.FNT.save");
+  ASSERT_FALSE(rescued.empty());
+  EXPECT_TRUE(gzip_is(rescued.data(), rescued.size()));
+  PsfInfo info;
+  FormatError error;
+  ASSERT_TRUE(psf_parse(psf.data(), psf.size(), info, error));
+  Bytes want = psf;
+  want[info.glyphs_at + 0x21 * 8] ^= 0x80;
+  EXPECT_EQ(session::gunzip(rescued), want);
 }
 
 // The file as the test left it on disk between two commands.

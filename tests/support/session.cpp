@@ -21,6 +21,7 @@
 
 #include "editor/grid.h"
 #include "font/font.h"
+#include "formats/gzip.h"
 #include "gfx/display.h"
 #include "gfx/text.h"
 #include "platform/vga.h"
@@ -341,6 +342,31 @@ Bytes pattern_font(uint8_t seed) {
   Bytes b(752);
   for (size_t i = 0; i < b.size(); ++i) b[i] = static_cast<uint8_t>(i * 37 + seed);
   return b;
+}
+
+Bytes gzip(const Bytes& data) {
+  static std::vector<uint8_t> work(GZIP_WORK_BYTES);
+  Bytes out(data.size() + data.size() / 1000 + 1024);
+  size_t size = 0;
+  FormatError error;
+  EXPECT_TRUE(gzip_deflate(data.data(), data.size(), out.data(), out.size(), size, work.data(),
+                           work.size(), error))
+      << error.text;
+  out.resize(size);
+  return out;
+}
+
+Bytes gunzip(const Bytes& file) {
+  if (!gzip_is(file.data(), file.size())) return file;
+  static std::vector<uint8_t> work(GZIP_WORK_BYTES);
+  Bytes out(size_t{4} << 20);
+  size_t size = 0;
+  FormatError error;
+  EXPECT_TRUE(gzip_inflate(file.data(), file.size(), out.data(), out.size(), size, work.data(),
+                           work.size(), error))
+      << error.text;
+  out.resize(size);
+  return out;
 }
 
 Canvas Canvas::of_font(const Bytes& font) {

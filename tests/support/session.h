@@ -101,6 +101,10 @@ std::string bar_row(const Shot& shot, int row);
 // Fonts and canvases.
 Bytes default_font();              // the 752 bytes of the built-in font
 Bytes pattern_font(uint8_t seed);  // differs from the default in every glyph
+// gzip through the format library: compressed, and decompressed (bytes that
+// are no gzip data come back as they are).
+Bytes gzip(const Bytes& data);
+Bytes gunzip(const Bytes& file);
 
 struct Canvas {
   std::array<std::array<uint8_t, 128>, 48> dot{};  // [y][x], 0 or 1

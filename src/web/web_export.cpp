@@ -1,0 +1,236 @@
+// The page's side of the font-format library: the format of each file in the
+// drive, the fonts the file list offers for download (the bytes pixorfont's
+// export writes for the same file), and a TrueType font of the canvas for the
+// page's preview. Owns the buffers these use, all obtained once at start-up.
+#include "web/web_export.h"
+
+#include <emscripten.h>
+#include <png.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "font/font.h"
+#include "formats/bdf.h"
+#include "formats/glyphs.h"
+#include "formats/gzip.h"
+#include "formats/kind.h"
+#include "formats/otb.h"
+#include "formats/psf.h"
+#include "formats/sfnt.h"
+#include "formats/text_forms.h"
+#include "formats/truetype.h"
+
+namespace {
+
+// The largest file the page takes in (page.js's MAX_UPLOAD_BYTES), and the
+// largest it unpacks.
+constexpr size_t FILE_BYTES = 1024 * 1024;
+// Above the largest export: a TrueType font of TTF_MAX_BYTES.
+constexpr size_t EXPORT_BYTES = 256 * 1024;
+static_assert(TTF_MAX_BYTES <= EXPORT_BYTES && OTB_MAX_BYTES <= EXPORT_BYTES);
+
+// The PNG font sheet as pixorfont writes it: 16 x 6 cells from the space,
+// white ink on black, 8-bit grey at one pixel per font pixel.
+constexpr int SHEET_COLUMNS = 16;
+constexpr int SHEET_ROWS = 6;
+constexpr int SHEET_FIRST = 0x20;
+constexpr int SHEET_WIDTH = SHEET_COLUMNS * 8;
+constexpr int SHEET_HEIGHT = SHEET_ROWS * 8;
+constexpr uint8_t SHEET_INK = 0xFF;
+
+// TrueType and OTB fonts named as pixorfont names them: the printable ASCII of
+// the file name's stem, or this.
+constexpr const char* UNNAMED = "Untitled";
+constexpr const char* PREVIEW_NAME = "Pixor preview";
+constexpr int DEFAULT_BASELINE_ROWS = 7;
+constexpr int STEM_BYTES = 64;  // a drive file's name is at most 63 characters
+
+struct WebExport {
+  uint8_t input[FILE_BYTES] = {};  // the file the page put in
+  uint8_t plain[FILE_BYTES] = {};  // a gzip-compressed one unpacked
+  uint8_t work[GZIP_WORK_BYTES] = {};
+  uint8_t output[EXPORT_BYTES] = {};
+  uint8_t sheet[SHEET_WIDTH * SHEET_HEIGHT] = {};
+  GlyphSet glyphs;
+  FormatError error;
+  char kind[32] = "";
+  uint8_t previewed[FONT_BYTES] = {};  // the font the preview was last told of
+  bool preview_told = false;
+};
+WebExport state;
+
+EM_JS(void, page_font_changed, (), { Module["pixorFontChanged"](); });
+
+// The input's contents, unpacked when they are gzip-compressed; false with
+// the reason when they cannot be.
+bool contents(size_t size, const uint8_t*& data, size_t& data_size) {
+  data = state.input;
+  data_size = size;
+  if (!gzip_is(state.input, size)) return true;
+  data = state.plain;
+  return gzip_inflate(state.input, size, state.plain, sizeof state.plain, data_size, state.work,
+                      sizeof state.work, state.error);
+}
+
+// The glyphs of the fonts the editor opens, read as pixorfont reads them.
+bool read_glyphs(size_t size) {
+  const uint8_t* data = nullptr;
+  size_t data_size = 0;
+  if (!contents(size, data, data_size)) return false;
+  state.glyphs = GlyphSet{};
+  switch (font_kind(data, data_size)) {
+    case FontKind::pixor: return glyphs_from_pixor(data, data_size, state.glyphs, state.error);
+    case FontKind::psf1:
+    case FontKind::psf2: return psf_read(data, data_size, state.glyphs, state.error);
+    case FontKind::bdf: return bdf_read(data, data_size, state.glyphs, state.error);
+    case FontKind::unknown: break;
+  }
+  return format_fail(state.error, "not a font the page exports (Pixor, PSF or BDF)");
+}
+
+// The file name without its extensions, as pixorfont names fonts after it.
+void file_stem(const char* file_name, char stem[STEM_BYTES]) {
+  std::snprintf(stem, STEM_BYTES, "%s", file_name);
+  char* dot = std::strchr(stem, '.');
+  if (dot != nullptr && dot != stem) *dot = '\0';
+}
+
+SfntOptions sfnt_options(const char* stem, char family[SFNT_NAME_MAX + 1]) {
+  int length = 0;
+  for (const char* c = stem; *c != '\0' && length < SFNT_NAME_MAX; ++c) {
+    if (*c >= ' ' && *c <= '~') family[length++] = *c;
+  }
+  family[length] = '\0';
+  SfntOptions options;
+  options.baseline_rows = DEFAULT_BASELINE_ROWS;
+  options.name = length > 0 ? family : UNNAMED;
+  return options;
+}
+
+size_t write_ttf(const char* stem, uint8_t* out, size_t capacity) {
+  char family[SFNT_NAME_MAX + 1];
+  return ttf_write(state.glyphs, sfnt_options(stem, family), out, capacity);
+}
+
+size_t write_otb(const char* stem, uint8_t* out, size_t capacity) {
+  char family[SFNT_NAME_MAX + 1];
+  return otb_write(state.glyphs, sfnt_options(stem, family), out, capacity);
+}
+
+size_t write_psf2(const char*, uint8_t* out, size_t capacity) {
+  return psf2_write(state.glyphs, out, capacity);
+}
+
+size_t write_bdf(const char* stem, uint8_t* out, size_t capacity) {
+  return bdf_write(state.glyphs, stem, out, capacity);
+}
+
+size_t write_c(const char* stem, uint8_t* out, size_t capacity) {
+  return c_header_write(state.glyphs, stem, false, out, capacity);
+}
+
+// The sheet through libpng's simplified writer, as pixorfont writes it (the
+// writer keeps its own state while it runs).
+size_t write_png(const char*, uint8_t* out, size_t capacity) {
+  std::memset(state.sheet, 0, sizeof state.sheet);
+  for (int cell = 0; cell < SHEET_COLUMNS * SHEET_ROWS; ++cell) {
+    const int code = SHEET_FIRST + cell;
+    if (!state.glyphs.present[code]) continue;
+    const int x0 = (cell % SHEET_COLUMNS) * 8, y0 = (cell / SHEET_COLUMNS) * 8;
+    for (int r = 0; r < 8; ++r) {
+      for (int c = 0; c < 8; ++c) {
+        if (state.glyphs.rows[code][r] & (0x80 >> c))
+          state.sheet[(y0 + r) * SHEET_WIDTH + x0 + c] = SHEET_INK;
+      }
+    }
+  }
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = SHEET_WIDTH;
+  image.height = SHEET_HEIGHT;
+  image.format = PNG_FORMAT_GRAY;
+  png_alloc_size_t size = capacity;
+  if (!png_image_write_to_memory(&image, out, &size, 0, state.sheet, 0, nullptr)) return 0;
+  return size;
+}
+
+// The exports, by the names pixorfont's --format gives them.
+struct WebFormat {
+  const char* name;
+  size_t (*write)(const char* stem, uint8_t* out, size_t capacity);
+};
+const WebFormat FORMATS[] = {
+    {"ttf", write_ttf}, {"otb", write_otb}, {"psf2", write_psf2},
+    {"bdf", write_bdf}, {"png", write_png}, {"c", write_c},
+};
+
+}  // namespace
+
+void web_preview_check() {
+  if (canvas == nullptr) return;
+  uint8_t font[FONT_BYTES];
+  canvas_pack(font);
+  if (state.preview_told && std::memcmp(font, state.previewed, sizeof font) == 0) return;
+  std::memcpy(state.previewed, font, sizeof font);
+  state.preview_told = true;
+  page_font_changed();
+}
+
+// The buffer the page copies a file of size bytes into, or null when it is
+// larger than the page takes.
+extern "C" EMSCRIPTEN_KEEPALIVE uint8_t* web_export_input(size_t size) {
+  return size <= sizeof state.input ? state.input : nullptr;
+}
+
+// The format of the file in the input buffer ("PSF 1", "BDF, gzip"...), or
+// "" when it is no font the editor opens.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* web_file_kind(size_t size) {
+  const uint8_t* data = nullptr;
+  size_t data_size = 0;
+  const FontKind kind =
+      contents(size, data, data_size) ? font_kind(data, data_size) : FontKind::unknown;
+  if (kind == FontKind::unknown) return "";
+  std::snprintf(state.kind, sizeof state.kind, "%s%s", font_kind_name(kind),
+                data == state.plain ? ", gzip" : "");
+  return state.kind;
+}
+
+// The input file, named file_name, exported as format: the export's size in
+// web_export_output, or 0 with the reason in web_export_error.
+extern "C" EMSCRIPTEN_KEEPALIVE size_t web_export(size_t size, const char* format,
+                                                  const char* file_name) {
+  const WebFormat* chosen = nullptr;
+  for (const WebFormat& f : FORMATS) {
+    if (std::strcmp(f.name, format) == 0) chosen = &f;
+  }
+  if (chosen == nullptr) {
+    format_fail(state.error, "no export named %s", format);
+    return 0;
+  }
+  if (!read_glyphs(size)) return 0;
+  char stem[STEM_BYTES];
+  file_stem(file_name, stem);
+  const size_t written = chosen->write(stem, state.output, sizeof state.output);
+  if (written == 0 || written > sizeof state.output) {
+    format_fail(state.error, "could not be encoded");
+    return 0;
+  }
+  return written;
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* web_export_output() { return state.output; }
+extern "C" EMSCRIPTEN_KEEPALIVE const char* web_export_error() { return state.error.text; }
+
+// A TrueType font of the glyphs on the canvas, in web_export_output: its size.
+extern "C" EMSCRIPTEN_KEEPALIVE size_t web_preview_font() {
+  if (canvas == nullptr) return 0;
+  uint8_t font[FONT_BYTES];
+  canvas_pack(font);
+  state.glyphs = GlyphSet{};
+  if (!glyphs_from_pixor(font, sizeof font, state.glyphs, state.error)) return 0;
+  char family[SFNT_NAME_MAX + 1];
+  return ttf_write(state.glyphs, sfnt_options(PREVIEW_NAME, family), state.output,
+                   sizeof state.output);
+}
