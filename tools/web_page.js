@@ -8,6 +8,9 @@
 //                                          with the files ADD put into its drive
 //   node tools/web_page.js preview PAGE_DIR FILE FONT   a PNG of the screen and
 //                                          the preview under it, FONT opened
+//   node tools/web_page.js speed PAGE_DIR|URL   the first frame after a fresh
+//                                          load and the main thread's time per
+//                                          key, beside bench/web_floor.html's
 // Needs puppeteer-core on NODE_PATH (test.sh installs it into build/test/node).
 "use strict";
 
@@ -17,9 +20,12 @@ const zlib = require("zlib");
 const browser = require("../tests/web/browser");
 
 const IDLE_SECONDS = 10;
+const FLOOR_DIR = path.join(__dirname, "..", "bench");
+const FLOOR_PAGE = "web_floor.html";
 const SETTLE_MS = 3000;  // past the one-second start-up line
 const KEY_PRESSES = 40;
 const KEY_GAP_MS = 100;  // slower than the key repeat, as a user types
+const SPEED_KEY_GAP_MS = 50;  // between speed's timed keys: past the key's frame (1/60 s)
 
 async function withPage(pageDir, use) {
   const why = browser.missing(pageDir);
@@ -125,12 +131,135 @@ async function preview(pageDir, file, font) {
   });
 }
 
+// The first frame after a load: run in the page before its own scripts, it
+// notes when the canvas is first drawn and the animation frame that follows,
+// whose rendering shows the drawing, both in ms since the navigation began.
+function noteFirstFrame() {
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  CanvasRenderingContext2D.prototype.putImageData = function(...args) {
+    put.apply(this, args);
+    if (window.firstDrawMs !== undefined) return;
+    window.firstDrawMs = performance.now();
+    requestAnimationFrame(() => { window.firstFrameMs = performance.now(); });
+  };
+}
+
+// Loads url in a fresh browser context (empty cache and storage, no service
+// worker) and gives {draw, frame} in ms; keep(page) runs before it is closed.
+async function firstFrame(chromium, url, keep = async () => {}) {
+  const context = await chromium.createBrowserContext();
+  try {
+    const page = await context.newPage();
+    await page.setViewport({width: 800, height: 600});
+    await page.evaluateOnNewDocument(noteFirstFrame);
+    await page.goto(url);
+    await page.waitForFunction(() => window.firstFrameMs !== undefined, {timeout: 15000, polling: 50});
+    const times = await page.evaluate(() => ({draw: window.firstDrawMs, frame: window.firstFrameMs}));
+    await keep(page);
+    return times;
+  } finally {
+    await context.close();
+  }
+}
+
+// The main thread's time per key while Right and Left move the editing cursor
+// in the main menu (the floor's band), each press given time for its frame: Chrome's TaskDuration
+// (the main thread's tasks, from their start to their end) and ThreadTime (its
+// CPU time, which a loaded machine's waits for a core do not lengthen), in ms.
+async function keyCost(page, presses) {
+  await page.waitForFunction(() => document.querySelector("#keys h2") === null ||
+                                   document.querySelector("#keys h2").textContent === "Keys: Main menu",
+                             {timeout: 15000});
+  await page.focus("#screen");
+  await new Promise(resolve => setTimeout(resolve, SPEED_KEY_GAP_MS * 10));
+  const session = await page.createCDPSession();
+  await session.send("Performance.enable");
+  const metrics = async () => {
+    const all = (await session.send("Performance.getMetrics")).metrics;
+    const value = name => all.find(m => m.name === name).value;
+    return {tasks: value("TaskDuration"), cpu: value("ThreadTime")};
+  };
+  const before = await metrics();
+  for (let i = 0; i < presses; ++i) {
+    await page.keyboard.press(i % 2 === 0 ? "ArrowRight" : "ArrowLeft");
+    await new Promise(resolve => setTimeout(resolve, SPEED_KEY_GAP_MS));
+  }
+  const after = await metrics();
+  return {tasks: (after.tasks - before.tasks) * 1000 / presses, cpu: (after.cpu - before.cpu) * 1000 / presses};
+}
+
+const median = values => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+// Pixor's page and the floor load in turn (and the page at BENCH_BEFORE, an
+// address, when given: an older build to set beside), BENCH_LOADS fresh loads
+// each a round for BENCH_ROUNDS rounds; each round's last load of each then
+// times BENCH_PRESSES keys. Prints each round's medians and the medians over
+// rounds. target is the page's folder, served here with the floor from bench/,
+// or the address of a server that serves both (bench/web_bench.sh).
+async function speed(target) {
+  const rounds = Number(process.env.BENCH_ROUNDS || 5);
+  const loads = Number(process.env.BENCH_LOADS || 5);
+  const presses = Number(process.env.BENCH_PRESSES || 100);
+  const servers = [];
+  let pixorUrl = target, floorUrl = null;
+  if (/^https?:/.test(target)) {
+    floorUrl = new URL(FLOOR_PAGE, target).href;
+  } else {
+    const why = browser.missing(target);
+    if (why !== null) throw new Error(why);
+    servers.push(await browser.serve(target), await browser.serve(FLOOR_DIR));
+    pixorUrl = servers[0].url;
+    floorUrl = servers[1].url + FLOOR_PAGE;
+  }
+  const pages = [{name: "Pixor", url: pixorUrl}, {name: "floor", url: floorUrl}];
+  if (process.env.BENCH_BEFORE) pages.push({name: "before", url: process.env.BENCH_BEFORE});
+  for (const page of pages) page.frames = [], page.keys = [];
+  const chromium = await browser.launch();
+  const ms = x => x.toFixed(1) + " ms";
+  const keyText = k => k.tasks.toFixed(2) + " ms of tasks, " + k.cpu.toFixed(2) + " ms of CPU";
+  const ratio = (page, frames) => (median(frames(page)) / median(frames(pages[1]))).toFixed(2) + " x";
+  try {
+    // One load of each first, so that none pays for the browser's first page.
+    for (const page of pages) await firstFrame(chromium, page.url);
+    for (let round = 0; round < rounds; ++round) {
+      const times = pages.map(() => []), keys = [];
+      for (let load = 0; load < loads; ++load) {
+        const last = load === loads - 1;
+        for (const [i, page] of pages.entries()) {
+          times[i].push(await firstFrame(chromium, page.url,
+                                         async p => { if (last) keys[i] = await keyCost(p, presses); }));
+        }
+      }
+      pages.forEach((page, i) => {
+        page.frames.push(median(times[i].map(t => t.frame)));
+        page.keys.push(keys[i]);
+      });
+      console.log("round " + (round + 1) + ":");
+      pages.forEach((page, i) => {
+        console.log("  " + page.name.padEnd(7) + "first frame " + ms(page.frames[round]) + " (drawn at " +
+                    ms(median(times[i].map(t => t.draw))) + "), " +
+                    ratio(page, p => [p.frames[round]]) + "; per key " + keyText(keys[i]));
+      });
+    }
+    console.log("medians over the rounds:");
+    for (const page of pages) {
+      const keys = {tasks: median(page.keys.map(k => k.tasks)), cpu: median(page.keys.map(k => k.cpu))};
+      console.log("  " + page.name.padEnd(7) + "first frame " + ms(median(page.frames)) + ", " +
+                  ratio(page, p => p.frames) + " the floor's; per key " + keyText(keys));
+    }
+  } finally {
+    await chromium.close();
+    servers.forEach(server => server.close());
+  }
+}
+
 const [command, pageDir, file, ...added] = process.argv.slice(2);
 const run = command === "cost" && pageDir ? cost(pageDir)
+          : command === "speed" && pageDir ? speed(pageDir)
           : command === "shot" && pageDir && file ? shot(pageDir, file, added)
           : command === "preview" && pageDir && file && added.length === 1 ? preview(pageDir, file, added[0])
           : Promise.reject(new Error("usage: web_page.js cost PAGE_DIR | shot PAGE_DIR FILE [ADD...] | " +
-                                     "preview PAGE_DIR FILE FONT"));
+                                     "preview PAGE_DIR FILE FONT | speed PAGE_DIR|URL"));
 run.catch(e => {
   console.error(e.message);
   process.exit(1);

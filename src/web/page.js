@@ -62,7 +62,10 @@
   const opened = new URLSearchParams(location.search).get("open");
   Module["arguments"] = opened !== null && usableName(opened) ? [opened] : [];
 
-  Module["preRun"] = [() => {
+  // The drive is mounted and read from IndexedDB as soon as this script has
+  // run, while the program's code is still being fetched and compiled; the
+  // program starts once both are done (its run dependency "drive").
+  function startDrive() {
     FS.mkdir(DRIVE);
     FS.mount(IDBFS, {}, DRIVE);
     lockOutsideDrive("/");
@@ -70,7 +73,7 @@
     // The program's fsync at each saved file syncs the drive.
     IDBFS.syncfs = (mount, populate, done) => syncDrive().then(() => done(null), done);
     addRunDependency("drive");
-    syncDrive().catch(() => say("The browser's storage could not be read: the drive starts empty."))
+    readDrive().catch(() => say("The browser's storage could not be read: the drive starts empty."))
         .then(() => {
           const wanted = new URLSearchParams(location.search).get("extras");
           if (wanted === "1" || wanted === "0") setExtrasLine(wanted === "1");
@@ -79,11 +82,21 @@
           return wanted === "1" || wanted === "0" ? syncDrive() : null;
         })
         .catch(() => {})
-        .then(() => {
-          readyDrive();
-          removeRunDependency("drive");
-        });
-  }];
+        .then(() => removeRunDependency("drive"));
+  }
+  queueMicrotask(startDrive);
+
+  // The program's code: the module index.html began to fetch and compile
+  // while the page loaded (pixorCode), else compiled here.
+  Module["instantiateWasm"] = (imports, receive) => {
+    const compiled = window.pixorCode || Promise.reject(new Error("not compiled yet"));
+    compiled.catch(() => fetch("pixor.wasm", {credentials: "same-origin"}).then(r => r.arrayBuffer())
+                                                                      .then(bytes => WebAssembly.compile(bytes)))
+        .then(module => WebAssembly.instantiate(module, imports))
+        .then(instance => receive(instance),
+              e => say("Pixor's code could not be loaded (" + e.message + "): reload the page."));
+    return {};
+  };
 
   // Only the drive is writable, as only it is kept: a save to any other folder
   // fails at its open, as on a write-protected disk.
@@ -103,8 +116,16 @@
   Module["onRuntimeInitialized"] = () => {
     running = true;
     started = true;
+    // The page's own uses of the drive wait for the program, as they did when
+    // the drive was read only once its code was there: a file listed is
+    // listed with its format.
+    readyDrive();
     readyProgram();
     showFiles();  // with each font's format, which the program tells
+    // After one visit the page starts with no server: a service worker keeps
+    // its files. Registered once Pixor runs, so that its own fetches of them
+    // wait until the page's have been served.
+    if ("serviceWorker" in navigator) setTimeout(() => navigator.serviceWorker.register("sw.js").catch(() => {}));
   };
 
   // Waits of the program (web_host.cpp's page_wait): a timer, cut short by input.
@@ -259,8 +280,7 @@
     heldModifiers.delete(e.code);
     if (!running) return;
     if (takenKeys.delete(e.code)) e.preventDefault();
-    _web_key_up(keyId(e.code), shiftBits(e));
-    wake();
+    if (_web_key_up(keyId(e.code), shiftBits(e)) !== 0) wake();
   });
 
   // The mouse: captured by pointer lock at a click (which Pixor does not get);
@@ -593,6 +613,33 @@
     return {stored, saved};
   }
 
+  // The first sync of the new, empty drive: the store's files come here, read
+  // in one transaction, which sees other tabs' syncs whole; it writes nothing
+  // to the store and so needs no lock, and a change after it comes by the channel.
+  async function readDrive() {
+    try {
+      // index.html opened the database early; the later syncs share the connection.
+      const early = await (window.pixorStore || Promise.reject(new Error("not opened"))).catch(() => null);
+      if (early !== null && early.version !== IDBFS.DB_VERSION) early.close();
+      const db = early !== null && early.version === IDBFS.DB_VERSION ? early : await call(IDBFS.getDB, DRIVE);
+      IDBFS.dbs[DRIVE] = db;
+      const store = db.transaction([IDBFS.DB_STORE_NAME], "readonly").objectStore(IDBFS.DB_STORE_NAME);
+      const result = request => new Promise((resolve, reject) => {
+        request.onsuccess = () => resolve(request.result);
+        request.onerror = () => reject(request.error);
+      });
+      const [paths, entries] = await Promise.all([result(store.getAllKeys()), result(store.getAll())]);
+      for (let i = 0; i < paths.length; ++i) {
+        const path = paths[i];
+        if (!path.startsWith(DRIVE + "/") || isTemporary(path.slice(DRIVE.length + 1))) continue;
+        await call(IDBFS.storeLocalEntry, path, entries[i]);
+        known.set(path, entries[i].timestamp.getTime());
+      }
+    } finally {
+      showFiles();
+    }
+  }
+
   // Brings the drive and the store up to date with each other, after the
   // sync still under way; the list follows.
   function syncDrive() {
@@ -874,9 +921,6 @@
     // The TrueType font the preview is set in, and its family, once there is one.
     preview: () => ({family: previewShown.face && previewShown.face.family, bytes: previewShown.bytes}),
   };
-
-  // After one visit the page starts with no server: a service worker keeps its files.
-  if ("serviceWorker" in navigator) navigator.serviceWorker.register("sw.js").catch(() => {});
 
   setUpAbsolutePointing();
   driveReady.then(showFiles);

@@ -37,13 +37,15 @@ constexpr uint32_t OPAQUE = 0xFF000000;
 
 // The host's state; one page runs the program once.
 struct WebHost {
-  bool frame_stale = true;  // the canvas needs drawing even if video memory is unchanged
+  bool frame_stale = true;    // the canvas needs drawing even if video memory is unchanged
+  bool mode_unshown = false;  // a mode was set since the last frame
   uint32_t shown_generation = 0;
   uint64_t last_present_ms = 0;
   int empty_polls = 0;
   bool input_came = false;  // an event arrived since the last poll
   char menu[65] = "";       // the bar's title the page was last told of
   bool absolute = false;    // the mouse driver's absolute mode the page was last told of
+  uint8_t shift_bits = 0;   // the shift state last handed to the BIOS
 };
 WebHost web;
 uint32_t frame_rgba[MAX_WIDTH_PX * MAX_HEIGHT_PX];
@@ -87,6 +89,7 @@ void present() {
   }
   web.shown_generation = vga_generation();
   web.frame_stale = false;
+  web.mode_unshown = false;
   web.last_present_ms = now_ms();
   // The page lists the keys of the menu on the screen.
   if (std::strcmp(web.menu, bar_title()) != 0) {
@@ -156,11 +159,22 @@ void web_delay_ms(uint32_t ms) {
   }
 }
 
+// Hands the shift state to the BIOS; true when it changed.
+bool set_shift(uint8_t bits) {
+  bios_kbd_set_shift(bits);
+  const bool changed = bits != web.shift_bits;
+  web.shift_bits = bits;
+  return changed;
+}
+
 void web_speaker(uint16_t hz) { page_tone(hz); }
 
+// The new mode shows at the next poll or delay, which follow every mode set but
+// the last, after which main presents it: the page cannot show a frame before
+// the program waits anyway, and the start-up line comes right after the mode.
 void web_video_mode(uint8_t) {
   web.frame_stale = true;
-  present();
+  web.mode_unshown = true;
 }
 
 // The page's title names the document, and leaving the page asks first only
@@ -179,7 +193,7 @@ const HostOps web_ops = {web_poll,       web_delay_ms, web_speaker,
 extern "C" EMSCRIPTEN_KEEPALIVE int web_key_down(const char* code, const char* key, int shift_bits,
                                                  int flags, int id) {
   const uint8_t bits = static_cast<uint8_t>(shift_bits);
-  bios_kbd_set_shift(bits);
+  set_shift(bits);
   const uint16_t word = web_key_word(code, key, bits, static_cast<uint8_t>(flags));
   web.input_came = true;
   if (word == KEY_WORD_NONE) return 0;
@@ -187,10 +201,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE int web_key_down(const char* code, const char* k
   return word;
 }
 
-extern "C" EMSCRIPTEN_KEEPALIVE void web_key_up(int id, int shift_bits) {
-  bios_kbd_set_shift(static_cast<uint8_t>(shift_bits));
+// A release only stops its key's repeat, which a waiting program need not
+// wake for (its wait ends when the repeat would have fallen due); the result
+// is 1 when the shift state changed, which it may show, and the page wakes it.
+extern "C" EMSCRIPTEN_KEEPALIVE int web_key_up(int id, int shift_bits) {
   bios_kbd_release(id);
+  if (!set_shift(static_cast<uint8_t>(shift_bits))) return 0;
   web.input_came = true;
+  return 1;
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE void web_motion(int mickeys_x, int mickeys_y) {
@@ -213,7 +231,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void web_button(int button, int down) {
 
 // The canvas lost the focus: no key is held any more.
 extern "C" EMSCRIPTEN_KEEPALIVE void web_blur() {
-  bios_kbd_set_shift(0);
+  set_shift(0);
   bios_kbd_stop_repeat();
   web.input_came = true;
 }
@@ -222,6 +240,7 @@ int main(int argc, char** argv) {
   host_install(&web_ops);
   host_watch_reads(READS_BEFORE_POLL, web_poll);
   const int status = pixor_main(argc, argv);
+  if (web.mode_unshown) present();
   host_install(nullptr);
   page_ended(status);
   return status;

@@ -28,9 +28,10 @@ function missing(pageDir) {
   return null;
 }
 
-// Serves the files of dir (no subfolders) on 127.0.0.1 at a free port; close
-// stops it at once, open connections too, as a server that went away.
-function serve(dir) {
+// Serves the files of dir (no subfolders) on 127.0.0.1 at a free port, each
+// with its type from types; close stops it at once, open connections too, as
+// a server that went away.
+function serve(dir, types = TYPES) {
   const server = http.createServer((req, res) => {
     const name = decodeURIComponent(new URL(req.url, "http://x").pathname.slice(1)) || "index.html";
     const file = path.join(dir, path.basename(name));
@@ -40,7 +41,7 @@ function serve(dir) {
         res.end();
         return;
       }
-      res.writeHead(200, {"Content-Type": TYPES[path.extname(file)] || "application/octet-stream"});
+      res.writeHead(200, {"Content-Type": types[path.extname(file)] || "application/octet-stream"});
       res.end(data);
     });
   });
@@ -178,4 +179,4 @@ async function driveFiles(page) {
   return files.map(f => ({name: f.name, bytes: Buffer.from(f.bytes), typed: f.typed}));
 }
 
-module.exports = {missing, serve, launch, headless, decodePng, screenDiff, waitForScreen, driveFiles};
+module.exports = {TYPES, missing, serve, launch, headless, decodePng, screenDiff, waitForScreen, driveFiles};

@@ -3,7 +3,8 @@
 // through window.pixor.files() and its download link, Ms-dos's message, the
 // drive after a reload, a font opened from the address, a font added from the
 // computer in place of one whose name differs only in case, and the mouse
-// captured by a click that Pixor does not get.
+// captured by a click that Pixor does not get; the page also starts from a
+// server that gives its code no wasm type.
 // Usage: node page_test.js PAGE_DIR PIXOR_BINARY; exit status 77 when Chromium,
 // puppeteer-core or the built page is missing.
 "use strict";
@@ -30,6 +31,22 @@ async function keys(page, list) {
   for (const key of list) await page.keyboard.press(key);
 }
 
+// A server that gives pixor.wasm no application/wasm type defeats streaming
+// compilation; the page compiles the code from its bytes instead.
+async function startsWithoutWasmType(chromium, start) {
+  const server = await browser.serve(pageDir, {...browser.TYPES, ".wasm": "application/octet-stream"});
+  const context = await chromium.createBrowserContext();
+  try {
+    const page = await context.newPage();
+    await page.setViewport({width: 800, height: 600});
+    await page.goto(server.url);
+    await browser.waitForScreen(page, start, "start screen from a server without the wasm type");
+  } finally {
+    await context.close();
+    server.close();
+  }
+}
+
 async function main() {
   const why = browser.missing(pageDir);
   if (why !== null) {
@@ -53,6 +70,7 @@ async function main() {
     page.on("dialog", dialog => dialog.accept());  // the question before leaving the page
     await page.goto(server.url);
     await browser.waitForScreen(page, start, "start screen");
+    await startsWithoutWasmType(chromium, start);
     assert.deepStrictEqual(await browser.driveFiles(page), [], "a new profile's drive is empty");
 
     // The list shows a file once it is stored in IndexedDB, here by the
