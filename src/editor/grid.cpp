@@ -115,7 +115,7 @@ int16_t draw_grid() {
 }
 
 int16_t redraw_editor() {
-  gr_fill_box(0, EDITOR_TOP_PX, screen_max_x, screen_max_y, BACKGROUND_COLOR, 0);
+  gr_fill_box(0, EDITOR_TOP_PX, display.screen_max_x, display.screen_max_y, BACKGROUND_COLOR, 0);
   draw_grid();
   draw_all_dots();
   if (settings.extras) {

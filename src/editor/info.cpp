@@ -255,7 +255,7 @@ void sample_edit() {
   if (result != 0) return;
   if (std::strcmp(edited, offered) != 0)
     std::memcpy(info.sample_text, edited, sizeof info.sample_text);
-  gr_fill_box(LEFT_PX, SAMPLE_Y_PX, screen_max_x, SAMPLE_BOTTOM_PX, BACKGROUND_COLOR, 0);
+  gr_fill_box(LEFT_PX, SAMPLE_Y_PX, display.screen_max_x, SAMPLE_BOTTOM_PX, BACKGROUND_COLOR, 0);
   draw_sample();
 }
 

@@ -81,7 +81,7 @@ void gr_put_bitmap(int16_t x, int16_t y, const uint8_t* bitmap, uint16_t colour,
                    DrawFunction function) {
   const Size size = bitmap_size(bitmap);
   if (size.w > BITMAP_MAX_WIDTH) return;
-  const Rect window = clip;
+  const Rect window = display.clip;
   const int n = row_bytes(size.w);
   const int right = x + size.w - 1;
   const int bottom = y + size.h - 1;
@@ -90,7 +90,7 @@ void gr_put_bitmap(int16_t x, int16_t y, const uint8_t* bitmap, uint16_t colour,
   // screen keeps its pixels' byte columns and bit positions.
   const int s = x & 7;
   const int bx = x >> 3;
-  const int line_bytes = bytes_per_line;
+  const int line_bytes = display.bytes_per_line;
   // A bitmap wholly inside the window that stays within one byte column (a grid
   // dot) is one source byte a row, shifted: what the general path below draws.
   if (s + size.w <= 8 && x >= window.x0 && right <= window.x1 && y >= window.y0 &&

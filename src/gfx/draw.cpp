@@ -15,7 +15,7 @@ constexpr uint16_t COLOUR_BITS = 0x0F;  // the adapter uses the low four bits
 constexpr int DASH_PERIOD_LONG = 3;
 constexpr int DASH_PERIOD_SHORT = 2;
 
-uint16_t row_offset(int16_t y) { return static_cast<uint16_t>(y * bytes_per_line); }
+uint16_t row_offset(int16_t y) { return static_cast<uint16_t>(y * display.bytes_per_line); }
 
 uint16_t pixel_offset(int16_t x, int16_t y) { return static_cast<uint16_t>(row_offset(y) + x / 8); }
 
@@ -44,9 +44,10 @@ void gr_write_mask(uint16_t offset, uint8_t mask) { vga_read_write_fill(offset, 
 
 int16_t gr_hline(int16_t x0, int16_t x1, int16_t y, uint16_t colour, DrawFunction function) {
   if (x0 > x1) std::swap(x0, x1);
-  if (x0 > clip.x1 || x1 < clip.x0 || y < clip.y0 || y > clip.y1) return 0;
-  if (x0 < clip.x0) x0 = clip.x0;
-  if (x1 > clip.x1) x1 = clip.x1;
+  if (x0 > display.clip.x1 || x1 < display.clip.x0 || y < display.clip.y0 || y > display.clip.y1)
+    return 0;
+  if (x0 < display.clip.x0) x0 = display.clip.x0;
+  if (x1 > display.clip.x1) x1 = display.clip.x1;
   gr_draw_setup(colour & COLOUR_BITS, function);
   const uint8_t left_mask = static_cast<uint8_t>(WHOLE_BYTE >> (x0 % 8));
   const uint8_t right_mask = static_cast<uint8_t>(WHOLE_BYTE << (7 - x1 % 8));
@@ -64,17 +65,19 @@ int16_t gr_hline(int16_t x0, int16_t x1, int16_t y, uint16_t colour, DrawFunctio
 
 int16_t gr_vline(int16_t x, int16_t y0, int16_t y1, uint16_t colour, DrawFunction function) {
   if (y0 > y1) std::swap(y0, y1);
-  if (y0 > clip.y1 || y1 < clip.y0 || x < clip.x0 || x > clip.x1) return 0;
-  if (y0 < clip.y0) y0 = clip.y0;
-  if (y1 > clip.y1) y1 = clip.y1;
+  if (y0 > display.clip.y1 || y1 < display.clip.y0 || x < display.clip.x0 || x > display.clip.x1)
+    return 0;
+  if (y0 < display.clip.y0) y0 = display.clip.y0;
+  if (y1 > display.clip.y1) y1 = display.clip.y1;
   gr_draw_setup(colour & COLOUR_BITS, function);
   const uint8_t mask = static_cast<uint8_t>(LEFTMOST_PIXEL >> (x % 8));
-  vga_read_write_fill(pixel_offset(x, y0), mask, 1, y1 - y0 + 1, bytes_per_line);
+  vga_read_write_fill(pixel_offset(x, y0), mask, 1, y1 - y0 + 1, display.bytes_per_line);
   return 1;
 }
 
 int16_t gr_pixel(int16_t x, int16_t y, uint16_t colour, DrawFunction function) {
-  if (x < clip.x0 || x > clip.x1 || y < clip.y0 || y > clip.y1) return 0;
+  if (x < display.clip.x0 || x > display.clip.x1 || y < display.clip.y0 || y > display.clip.y1)
+    return 0;
   gr_draw_setup(colour & COLOUR_BITS, function);
   gr_write_mask(pixel_offset(x, y), static_cast<uint8_t>(LEFTMOST_PIXEL >> (x % 8)));
   return 1;
@@ -95,11 +98,11 @@ void gr_fill_box(int16_t x0, int16_t y0, int16_t x1, int16_t y1, uint16_t colour
                  uint16_t xor_mode) {
   if (y0 > y1) std::swap(y0, y1);
   if (x0 > x1) std::swap(x0, x1);
-  if (x0 < 0 || x1 > screen_max_x || y0 < 0 || y1 > screen_max_y) return;
+  if (x0 < 0 || x1 > display.screen_max_x || y0 < 0 || y1 > display.screen_max_y) return;
   gr_draw_setup(colour & COLOUR_BITS, xor_mode ? GR_XOR : GR_REPLACE);
   const int first = x0 / 8;
   vga_read_write_fill(static_cast<uint16_t>(row_offset(y0) + first), WHOLE_BYTE, x1 / 8 - first + 1,
-                      y1 - y0 + 1, bytes_per_line);
+                      y1 - y0 + 1, display.bytes_per_line);
 }
 
 uint16_t clip_outcode(int16_t x, int16_t y, const Rect& window) {
@@ -148,7 +151,7 @@ int16_t clip_line(int16_t& x0, int16_t& y0, int16_t& x1, int16_t& y1, const Rect
 
 int16_t gr_line(int16_t x0, int16_t y0, int16_t x1, int16_t y1, uint16_t colour,
                 DrawFunction function, int16_t dashed) {
-  if (!clip_line(x0, y0, x1, y1, clip)) return 0;
+  if (!clip_line(x0, y0, x1, y1, display.clip)) return 0;
   gr_draw_setup(colour, function);
   const int dx = std::abs(x1 - x0);
   const int dy = std::abs(y1 - y0);
@@ -167,7 +170,7 @@ int16_t gr_line(int16_t x0, int16_t y0, int16_t x1, int16_t y1, uint16_t colour,
   int err = major >> 1;
   uint8_t pattern = WHOLE_BYTE;
   if (x_major) {
-    const int row_step = y0 < y1 ? bytes_per_line : -bytes_per_line;
+    const int row_step = y0 < y1 ? display.bytes_per_line : -display.bytes_per_line;
     for (int x = x0 + 1; x <= x1; ++x) {
       mask = static_cast<uint8_t>(mask >> 1);
       if (mask == 0) {
@@ -189,7 +192,7 @@ int16_t gr_line(int16_t x0, int16_t y0, int16_t x1, int16_t y1, uint16_t colour,
   }
   const bool rightwards = x0 < x1;
   for (int y = y0 + 1; y <= y1; ++y) {
-    offset = static_cast<uint16_t>(offset + bytes_per_line);
+    offset = static_cast<uint16_t>(offset + display.bytes_per_line);
     err -= dx;
     if (err < 0) {
       err += dy;

@@ -22,7 +22,7 @@ void put_u16(uint8_t* at, uint16_t value) {
 uint16_t get_u16(const uint8_t* at) { return static_cast<uint16_t>(at[0] | at[1] << 8); }
 
 uint16_t byte_offset(int y, int byte_column) {
-  return static_cast<uint16_t>(y * bytes_per_line + byte_column);
+  return static_cast<uint16_t>(y * display.bytes_per_line + byte_column);
 }
 
 }  // namespace
@@ -30,7 +30,7 @@ uint16_t byte_offset(int y, int byte_column) {
 void gr_get_image(int16_t x0, int16_t y0, int16_t x1, int16_t y1, uint8_t* destination) {
   if (y0 > y1) std::swap(y0, y1);
   if (x0 > x1) std::swap(x0, x1);
-  if (x0 < 0 || x1 > screen_max_x || y0 < 0 || y1 > screen_max_y) return;
+  if (x0 < 0 || x1 > display.screen_max_x || y0 < 0 || y1 > display.screen_max_y) return;
   const int first = x0 / 8;
   const int n = x1 / 8 - first + 1;
   const int rows = y1 - y0 + 1;
@@ -54,7 +54,8 @@ void gr_put_image(int16_t x, int16_t y, const uint8_t* block) {
   const int h = get_u16(block + HEIGHT_FIELD);
   // Pass four has written the last plane; further passes would only repeat reads and writes.
   const int passes = block[PLANES_FIELD] < VGA_PLANES ? block[PLANES_FIELD] : VGA_PLANES;
-  if (x < 0 || x + w - 1 > screen_max_x || y < 0 || y + h - 1 > screen_max_y) return;
+  if (x < 0 || x + w - 1 > display.screen_max_x || y < 0 || y + h - 1 > display.screen_max_y)
+    return;
   const int n = (w + 7) / 8;
   const uint16_t first = byte_offset(y, x / 8);
   vga_outw(VGA_GC_PORT, vga_register_word(GC_GRAPHICS_MODE, VGA_WRITE_MODE_0));
@@ -68,7 +69,7 @@ void gr_put_image(int16_t x, int16_t y, const uint8_t* block) {
     // planes above, so each plane ends with its own data.
     const uint8_t planes_written = static_cast<uint8_t>((VGA_ALL_PLANES << k) & VGA_ALL_PLANES);
     vga_outw(VGA_SEQ_PORT, vga_register_word(SEQ_MAP_MASK, planes_written));
-    vga_read_write_rows(first, data, n, h, bytes_per_line);
+    vga_read_write_rows(first, data, n, h, display.bytes_per_line);
     data += n * h;
   }
   vga_outw(VGA_SEQ_PORT, vga_register_word(SEQ_MAP_MASK, VGA_ALL_PLANES));

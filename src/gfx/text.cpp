@@ -153,8 +153,8 @@ const uint8_t builtin_font[BUILTIN_GLYPHS * 8] = {
 
 void gr_putc(int16_t x, int16_t y, uint16_t code, DrawFunction function) {
   // The cell needs a spare column to its right and a spare row below it in the window.
-  if (x < clip.x0 || x > clip.x1 - CELL_SPARE_RIGHT_PX || y < clip.y0 ||
-      y > clip.y1 - CELL_SPARE_BOTTOM_PX) {
+  if (x < display.clip.x0 || x > display.clip.x1 - CELL_SPARE_RIGHT_PX || y < display.clip.y0 ||
+      y > display.clip.y1 - CELL_SPARE_BOTTOM_PX) {
     return;
   }
   code &= CODE_MASK;
@@ -170,14 +170,14 @@ void gr_putc(int16_t x, int16_t y, uint16_t code, DrawFunction function) {
     masks[r][0] = static_cast<uint8_t>(row >> 8);
     masks[r][1] = static_cast<uint8_t>(row);
   }
-  gr_draw_setup(fg_color, function);
-  vga_read_write_rows(static_cast<uint16_t>(y * bytes_per_line + x / 8), &masks[0][0],
-                      CELL_ROW_BYTES, CELL_ROWS, bytes_per_line);
+  gr_draw_setup(display.fg_color, function);
+  vga_read_write_rows(static_cast<uint16_t>(y * display.bytes_per_line + x / 8), &masks[0][0],
+                      CELL_ROW_BYTES, CELL_ROWS, display.bytes_per_line);
 }
 
 void gr_erase_cell(int16_t x, int16_t y) {
-  const uint16_t colour = fg_color;
-  gr_set_color(bk_color);
+  const uint16_t colour = display.fg_color;
+  gr_set_color(display.bk_color);
   gr_putc(x, y, SOLID_BLOCK, GR_REPLACE);
   gr_set_color(colour);
 }

@@ -46,7 +46,7 @@ static InputCode choose_from_popup(int16_t count, const char* const* items, cons
 void bar_show(const char* title, const char* second_row, uint16_t title_color) {
   gr_clip_full();
   gr_set_color(title_color);
-  gr_fill_box(0, 0, screen_max_x, BAR_BOTTOM, BAR_BACKGROUND, 0);
+  gr_fill_box(0, 0, display.screen_max_x, BAR_BOTTOM, BAR_BACKGROUND, 0);
   gr_puts(0, BAR_TITLE_Y, title, GR_REPLACE);
   gr_set_color(BAR_TEXT_COLOR);
   gr_puts(0, BAR_ROW2_Y, second_row, GR_REPLACE);
@@ -61,7 +61,7 @@ const char* bar_title() { return bar.title; }
 static void show_second_row(const char* text, const char* after, int16_t after_x) {
   gr_clip_full();
   gr_set_color(BAR_TEXT_COLOR);
-  gr_fill_box(0, BAR_ROW2_Y, screen_max_x, BAR_BOTTOM, BAR_BACKGROUND, 0);
+  gr_fill_box(0, BAR_ROW2_Y, display.screen_max_x, BAR_BOTTOM, BAR_BACKGROUND, 0);
   gr_puts(0, BAR_ROW2_Y, text, GR_REPLACE);
   if (after != nullptr) gr_puts(after_x, BAR_ROW2_Y, after, GR_REPLACE);
   gr_clip_restore();

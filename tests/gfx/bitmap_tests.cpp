@@ -126,7 +126,7 @@ TEST(gr_put_bitmap, clips_at_the_screen_edges_exactly) {
 
 TEST(gr_put_bitmap, clips_by_whole_bytes_at_the_clip_window) {
   start_screen();
-  clip = {3, 2, 12, 3};
+  display.clip = {3, 2, 12, 3};
   const auto bar = bitmap_of({"################", "################", "################",
                               "################", "################"});
   gr_put_bitmap(0, 0, bar.data(), 15, GR_REPLACE);

@@ -64,30 +64,30 @@ TEST(gr_init, sets_mode_12h_and_falls_back_from_a_refused_800x600) {
     vga_reset();
     display_reset_state();
     vga_refuse_800x600(c.refused);
-    use_800x600 = c.want_800x600;
-    clip = {3, 4, 100, 200};
-    saved_clip = {5, 6, 300, 400};
+    display.use_800x600 = c.want_800x600;
+    display.clip = {3, 4, 100, 200};
+    display.saved_clip = {5, 6, 300, 400};
     gr_init();
-    EXPECT_EQ(saved_video_mode, VGA_MODE_TEXT);
+    EXPECT_EQ(display.saved_video_mode, VGA_MODE_TEXT);
     EXPECT_EQ(bios_get_mode(), c.mode);
     EXPECT_EQ(gr_max_x(), c.max_x);
     EXPECT_EQ(gr_max_y(), c.max_y);
-    EXPECT_EQ(bytes_per_line, c.bytes);
-    EXPECT_EQ(use_800x600, c.mode == 0x6A ? 1 : 0);
+    EXPECT_EQ(display.bytes_per_line, c.bytes);
+    EXPECT_EQ(display.use_800x600, c.mode == 0x6A ? 1 : 0);
     // 800 x 600 moves only the right and bottom edges of both windows.
     const bool wide = c.mode == 0x6A;
-    EXPECT_EQ(clip.x0, 3);
-    EXPECT_EQ(clip.y0, 4);
-    EXPECT_EQ(clip.x1, wide ? 799 : 100);
-    EXPECT_EQ(clip.y1, wide ? 599 : 200);
-    EXPECT_EQ(saved_clip.x0, 5);
-    EXPECT_EQ(saved_clip.x1, wide ? 799 : 300);
-    EXPECT_EQ(saved_clip.y1, wide ? 599 : 400);
+    EXPECT_EQ(display.clip.x0, 3);
+    EXPECT_EQ(display.clip.y0, 4);
+    EXPECT_EQ(display.clip.x1, wide ? 799 : 100);
+    EXPECT_EQ(display.clip.y1, wide ? 599 : 200);
+    EXPECT_EQ(display.saved_clip.x0, 5);
+    EXPECT_EQ(display.saved_clip.x1, wide ? 799 : 300);
+    EXPECT_EQ(display.saved_clip.y1, wide ? 599 : 400);
   }
   start_screen(true);
   gr_clip_full();
-  EXPECT_EQ(clip.x1, 799);
-  EXPECT_EQ(clip.y1, 599);
+  EXPECT_EQ(display.clip.x1, 799);
+  EXPECT_EQ(display.clip.y1, 599);
 }
 
 TEST(gr_close, clears_the_screen_and_puts_back_the_saved_mode) {
@@ -97,7 +97,8 @@ TEST(gr_close, clears_the_screen_and_puts_back_the_saved_mode) {
   EXPECT_EQ(bios_get_mode(), VGA_MODE_TEXT);
   bios_video_set_mode(VGA_MODE_640X480);
   gr_init();
-  EXPECT_EQ(saved_video_mode, VGA_MODE_640X480) << "a second gr_init saves the mode it finds";
+  EXPECT_EQ(display.saved_video_mode, VGA_MODE_640X480)
+      << "a second gr_init saves the mode it finds";
 }
 
 TEST(gr_set_clip_left, replaces_bad_edges_by_fixed_values) {
@@ -122,9 +123,10 @@ TEST(gr_set_clip_left, replaces_bad_edges_by_fixed_values) {
   };
   for (const Case& c : cases) {
     start_screen();
-    clip = {0, 0, 639, 479};
+    display.clip = {0, 0, 639, 479};
     // The right and bottom cases run with x0 = 10 and y0 = 20, so x0 - 1 is a bad value.
-    if (c.set == gr_set_clip_right || c.set == gr_set_clip_bottom) clip = {10, 20, 639, 479};
+    if (c.set == gr_set_clip_right || c.set == gr_set_clip_bottom)
+      display.clip = {10, 20, 639, 479};
     c.set(c.value);
     EXPECT_EQ(c.get(), c.expected) << "value " << c.value;
   }
@@ -132,21 +134,21 @@ TEST(gr_set_clip_left, replaces_bad_edges_by_fixed_values) {
 
 TEST(gr_clip_full, saves_one_window_only) {
   start_screen();
-  clip = {10, 20, 30, 40};
+  display.clip = {10, 20, 30, 40};
   gr_clip_full();
-  EXPECT_EQ(clip.x0, 0);
-  EXPECT_EQ(clip.x1, 639);
-  EXPECT_EQ(clip.y1, 479);
+  EXPECT_EQ(display.clip.x0, 0);
+  EXPECT_EQ(display.clip.x1, 639);
+  EXPECT_EQ(display.clip.y1, 479);
   gr_clip_restore();
-  EXPECT_EQ(clip.x0, 10);
-  EXPECT_EQ(clip.y1, 40);
+  EXPECT_EQ(display.clip.x0, 10);
+  EXPECT_EQ(display.clip.y1, 40);
   gr_clip_full();
   gr_clip_full();
   gr_clip_restore();
-  EXPECT_EQ(clip.x0, 0);
-  EXPECT_EQ(clip.y0, 0);
-  EXPECT_EQ(clip.x1, 639);
-  EXPECT_EQ(clip.y1, 479);
+  EXPECT_EQ(display.clip.x0, 0);
+  EXPECT_EQ(display.clip.y0, 0);
+  EXPECT_EQ(display.clip.x1, 639);
+  EXPECT_EQ(display.clip.y1, 479);
 }
 
 TEST(gr_set_color, keeps_the_low_byte_and_the_adapter_the_low_nibble) {

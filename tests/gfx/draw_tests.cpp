@@ -75,7 +75,7 @@ TEST(gr_hline, writes_end_masks_and_whole_bytes_and_clips) {
 
 TEST(gr_hline, honours_the_clip_window_and_masks_the_colour) {
   start_screen();
-  clip = {12, 5, 20, 6};
+  display.clip = {12, 5, 20, 6};
   EXPECT_EQ(gr_hline(0, 30, 5, 0x1A, GR_REPLACE), 1);
   EXPECT_EQ(gr_hline(0, 30, 7, 10, GR_REPLACE), 0);
   EXPECT_EQ(picture(10, 5, 22, 5), "..AAAAAAAAA..\n");
@@ -83,7 +83,7 @@ TEST(gr_hline, honours_the_clip_window_and_masks_the_colour) {
 
 TEST(gr_vline, writes_one_mask_per_row_top_to_bottom_within_the_clip_window) {
   start_screen();
-  clip = {0, 2, 639, 4};
+  display.clip = {0, 2, 639, 4};
   const auto log = accesses_of([] { EXPECT_EQ(gr_vline(9, 10, 0, 3, GR_REPLACE), 1); });
   EXPECT_EQ(memory_writes(log), (Writes{{161, 0x40}, {241, 0x40}, {321, 0x40}}));
   EXPECT_TRUE(each_write_follows_its_read(log));
@@ -104,7 +104,7 @@ TEST(gr_pixel, combines_with_the_screen_by_each_function) {
     EXPECT_EQ(picture(7, 0, 11, 0), std::string("66") + "0123456789ABCDEF"[c.expected] + "66\n");
   }
   start_screen();
-  clip = {5, 5, 10, 10};
+  display.clip = {5, 5, 10, 10};
   EXPECT_EQ(gr_pixel(4, 5, 1, GR_REPLACE), 0);
   EXPECT_EQ(gr_pixel(5, 11, 1, GR_REPLACE), 0);
   EXPECT_EQ(gr_pixel(10, 10, 1, GR_REPLACE), 1);
@@ -137,7 +137,7 @@ TEST(gr_rectangle, in_xor_keeps_corners_and_undoes_itself) {
 
 TEST(gr_fill_box, fills_whole_bytes_and_draws_nothing_partly_off_screen) {
   start_screen();
-  clip = {100, 100, 110, 110};
+  display.clip = {100, 100, 110, 110};
   gr_fill_box(12, 0, 3, 0, 7, 0);
   EXPECT_EQ(picture(0, 0, 17, 1), "7777777777777777..\n..................\n")
       << "the clip window is ignored, x widens to 0..15";
@@ -245,7 +245,7 @@ TEST(gr_line, writes_every_pixel_even_in_the_gaps_and_rejects_lines_outside) {
   const auto log = accesses_of([] { gr_line(0, 0, 10, 0, 14, GR_REPLACE, 1); });
   EXPECT_EQ(memory_writes(log).size(), 11u);
   EXPECT_EQ(memory_writes(log)[2], (std::pair<uint16_t, uint8_t>{0, 0x00}));
-  clip = {100, 100, 200, 200};
+  display.clip = {100, 100, 200, 200};
   const auto outside = accesses_of([] { EXPECT_EQ(gr_line(0, 0, 50, 99, 14, GR_REPLACE, 0), 0); });
   EXPECT_TRUE(outside.empty());
 }
@@ -338,7 +338,7 @@ TEST(drawing_spans, leave_the_planes_and_latches_of_their_accesses_one_by_one) {
        }},
       {"a narrow clip window",
        [] {
-         clip = {3, 5, 100, 90};
+         display.clip = {3, 5, 100, 90};
          gr_put_bitmap(0, 0, pointer, 13, GR_XOR);
          gr_hline(0, 639, 50, 2, GR_REPLACE);
          gr_puts(0, 60, "clipped cells", GR_OR);

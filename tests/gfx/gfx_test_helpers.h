@@ -17,7 +17,7 @@ inline void start_screen(bool in_800x600 = false) {
   host_install(nullptr);
   vga_reset();
   display_reset_state();
-  use_800x600 = in_800x600 ? 1 : 0;
+  display.use_800x600 = in_800x600 ? 1 : 0;
   gr_init();
 }
 

@@ -68,7 +68,7 @@ TEST(gr_putc, draws_a_cell_only_where_it_fits_with_a_spare_column_and_row) {
   };
   for (const Case& c : cases) {
     start_screen();
-    clip = c.window;
+    display.clip = c.window;
     const auto log = accesses_of([&] { gr_putc(c.x, c.y, 0x7F, GR_REPLACE); });
     EXPECT_EQ(memory_writes(log).size(), c.drawn ? 18u : 0u) << c.x << "," << c.y;
     EXPECT_TRUE(each_write_follows_its_read(log));

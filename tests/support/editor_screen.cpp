@@ -83,7 +83,7 @@ int colour_at(const uint8_t planes[VGA_PLANES][SCREEN_BYTES], int x, int y) {
   const int16_t saved_pointer_x = mouse.pointer_x;
   const int16_t saved_pointer_y = mouse.pointer_y;
   const uint16_t saved_pointer_shown = mouse.pointer_shown;
-  const uint16_t saved_fg_color = fg_color;
+  const uint16_t saved_fg_color = display.fg_color;
 
   clear_screen_memory();
   mouse.pointer_shown = 0;
@@ -96,7 +96,7 @@ int colour_at(const uint8_t planes[VGA_PLANES][SCREEN_BYTES], int x, int y) {
   mouse.pointer_x = saved_pointer_x;
   mouse.pointer_y = saved_pointer_y;
   mouse.pointer_shown = saved_pointer_shown;
-  fg_color = saved_fg_color;
+  display.fg_color = saved_fg_color;
 
   int differences = 0;
   ::testing::Message shown;
