@@ -27,60 +27,11 @@
 
 #include "platform/safe_replace.h"
 #include "support/file_size_limit.h"
+#include "support/temp_tree.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// A fresh temporary directory that is also the current one, with every file
-// service closed before and after.
-class TempTree {
- public:
-  TempTree() : home_(fs::current_path()) {
-    dos_files_reset();
-    char pattern[] = "/tmp/pixor-dos-XXXXXX";
-    root_ = mkdtemp(pattern);
-    fs::current_path(root_);
-  }
-  ~TempTree() {
-    dos_files_reset();
-    fs::current_path(home_);
-    std::error_code ignored;
-    for (const auto& e : fs::recursive_directory_iterator(root_, ignored)) {
-      if (!fs::is_symlink(e.symlink_status(ignored))) {
-        fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-      }
-    }
-    fs::remove_all(root_, ignored);
-  }
-  TempTree(const TempTree&) = delete;
-  TempTree& operator=(const TempTree&) = delete;
-
-  const fs::path& root() const { return root_; }
-
-  void write(const std::string& name, const std::string& bytes) const {
-    fs::create_directories((root_ / name).parent_path());
-    std::ofstream f(root_ / name, std::ios::binary);
-    f << bytes;
-  }
-  std::string read(const std::string& name) const {
-    std::ifstream f(root_ / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-  }
-  // Every name in the tree, relative and sorted.
-  std::vector<std::string> names() const {
-    std::vector<std::string> all;
-    for (const auto& e : fs::recursive_directory_iterator(root_)) {
-      all.push_back(e.path().lexically_relative(root_).string());
-    }
-    std::sort(all.begin(), all.end());
-    return all;
-  }
-
- private:
-  fs::path home_;
-  fs::path root_;
-};
 
 std::string read_all(DosHandle h) {
   std::string text;

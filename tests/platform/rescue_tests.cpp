@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "support/temp_tree.h"
 
 namespace {
 
@@ -29,42 +30,9 @@ namespace fs = std::filesystem;
 const uint8_t FONT_BYTES[] = {1, 2, 3, 0, 255};
 
 // A fresh temporary folder, the current one and the start folder for the test.
-class RescueFolder {
+class RescueFolder : public TempTree {
  public:
-  RescueFolder() : home_(fs::current_path()) {
-    char pattern[] = "/tmp/pixor-rescue-XXXXXX";
-    root_ = mkdtemp(pattern);
-    fs::current_path(root_);
-    rescue_remember_start_folder();
-  }
-  ~RescueFolder() {
-    fs::current_path(home_);
-    fs::remove_all(root_);
-  }
-  RescueFolder(const RescueFolder&) = delete;
-  RescueFolder& operator=(const RescueFolder&) = delete;
-
-  const fs::path& root() const { return root_; }
-  void write(const std::string& name, const std::string& bytes) const {
-    fs::create_directories((root_ / name).parent_path());
-    std::ofstream(root_ / name, std::ios::binary) << bytes;
-  }
-  std::string read(const std::string& name) const {
-    std::ifstream f(root_ / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-  }
-  std::vector<std::string> names() const {
-    std::vector<std::string> all;
-    for (const auto& e : fs::recursive_directory_iterator(root_)) {
-      all.push_back(e.path().lexically_relative(root_).string());
-    }
-    std::sort(all.begin(), all.end());
-    return all;
-  }
-
- private:
-  fs::path home_;
-  fs::path root_;
+  RescueFolder() { rescue_remember_start_folder(); }
 };
 
 const std::string FONT_TEXT(reinterpret_cast<const char*>(FONT_BYTES), sizeof FONT_BYTES);
