@@ -80,22 +80,18 @@ void shift_row(const uint8_t* source, uint8_t* work, int16_t n, int16_t s) {
 void gr_put_bitmap(int16_t x, int16_t y, const uint8_t* bitmap, uint16_t colour,
                    DrawFunction function) {
   const Size size = bitmap_size(bitmap);
-  if (size.w > BITMAP_MAX_WIDTH) return;
-  const Rect window = display.clip;
-  const int n = row_bytes(size.w);
+  const Rect& window = display.clip;
   const int right = x + size.w - 1;
   const int bottom = y + size.h - 1;
-  if (x > window.x1 || right < window.x0 || y > window.y1 || bottom < window.y0) return;
   // Arithmetic shifts round toward minus infinity, so a bitmap partly left of the
   // screen keeps its pixels' byte columns and bit positions.
   const int s = x & 7;
-  const int bx = x >> 3;
   const int line_bytes = display.bytes_per_line;
   // A bitmap wholly inside the window that stays within one byte column (a grid
   // dot) is one source byte a row, shifted: what the general path below draws.
   if (s + size.w <= 8 && x >= window.x0 && right <= window.x1 && y >= window.y0 &&
       bottom <= window.y1 && size.h <= BATCH_BYTES) {
-    const auto offset = static_cast<uint16_t>(y * line_bytes + bx);
+    const auto offset = static_cast<uint16_t>(y * line_bytes + (x >> 3));
     uint8_t column[BATCH_BYTES];
     const uint8_t* source = bitmap + BITMAP_HEADER;
     for (int r = 0; r < size.h; ++r) column[r] = static_cast<uint8_t>(source[r] >> s);
@@ -103,6 +99,10 @@ void gr_put_bitmap(int16_t x, int16_t y, const uint8_t* bitmap, uint16_t colour,
     vga_read_write_rows(offset, column, 1, size.h, line_bytes);
     return;
   }
+  if (size.w > BITMAP_MAX_WIDTH) return;
+  if (x > window.x1 || right < window.x0 || y > window.y1 || bottom < window.y0) return;
+  const int n = row_bytes(size.w);
+  const int bx = x >> 3;
   const int first_column = std::max(bx, window.x0 >> 3);
   // Work bytes first to last of each shifted row are drawn (see shift_rows).
   const int first = first_column - bx;

@@ -67,6 +67,9 @@ struct Decoded {
   uint8_t write_kind = 0;        // the write mode, then the function (see write_kind_of)
   uint8_t rotate_count = 0;
   uint8_t read_shift = 0;  // 8 times the plane Read Map Select names
+  // Write mode 3, Replace, no rotation, every bit and plane: how the library
+  // draws nearly everything (see read_write_plain).
+  bool plain = false;
 };
 alignas(64) Decoded decoded;
 
@@ -140,6 +143,12 @@ void decode_write_kind() {
   decoded.write_kind = write_kind_of(gc[GC_GRAPHICS_MODE] & WRITE_MODE_MASK, function);
 }
 
+void decode_plain() {
+  decoded.plain = decoded.write_kind == write_kind_of(VGA_WRITE_MODE_3, FUNCTION_REPLACE) &&
+                  decoded.rotate_count == 0 && decoded.bit_mask == ALL_BYTES &&
+                  decoded.map_mask == ALL_BYTES;
+}
+
 // Decodes what one register feeds; the model keeps the others without acting on them.
 void decode_register(uint8_t index) {
   switch (index) {
@@ -159,11 +168,13 @@ void decode_register(uint8_t index) {
     case GC_BIT_MASK: decoded.bit_mask = gc[GC_BIT_MASK] * EVERY_PLANE_BYTE; break;
     default: break;
   }
+  decode_plain();
 }
 
 void set_map_mask(uint8_t mask) {
   map_mask = mask & PLANE_BITS;
   decoded.map_mask = PLANE_BYTES[map_mask];
+  decode_plain();
 }
 
 // The register state a BIOS mode set leaves: all planes enabled, write mode 0, every
@@ -250,6 +261,18 @@ template <uint8_t WRITE_MODE, uint8_t FUNCTION>
   changed += differs;
 }
 
+// A plain write: the value's 1 bits take Set/Reset in every plane and the
+// others keep the latches, which hold the byte just read; every plane stores.
+[[gnu::always_inline]] inline void read_write_plain(const Decoded& d, uint16_t at, uint8_t value,
+                                                    uint32_t& old, uint64_t& changed) {
+  old = memory[at];
+  const uint32_t stored = old ^ ((d.set_reset ^ old) & (value * EVERY_PLANE_BYTE));
+  const uint8_t differs = stored != old ? 1 : 0;
+  memory[at] = stored;
+  line_changed[static_cast<size_t>(at * d.line_reciprocal >> 32)] |= differs;
+  changed += differs;
+}
+
 template <uint8_t WRITE_MODE, uint8_t FUNCTION, typename Value>
 void read_write_rows(uint16_t offset, int n, int rows, int stride, Value value_at) {
   const Decoded d = decoded;
@@ -262,21 +285,6 @@ void read_write_rows(uint16_t offset, int n, int rows, int stride, Value value_a
       read_write_byte<WRITE_MODE, FUNCTION>(d, static_cast<uint16_t>(row + b), value_at(i), old,
                                             changed);
     }
-  }
-  generation += changed;
-  decoded.latches = old;
-}
-
-// The same for a column of one byte a row (a vertical line, a pixel, a narrow
-// bitmap), which needs one loop.
-template <uint8_t WRITE_MODE, uint8_t FUNCTION, typename Value>
-void read_write_column(uint16_t offset, int rows, int stride, Value value_at) {
-  const Decoded d = decoded;
-  uint32_t old = d.latches;
-  uint64_t changed = 0;
-  for (int r = 0; r < rows; ++r) {
-    read_write_byte<WRITE_MODE, FUNCTION>(d, static_cast<uint16_t>(offset + r * stride),
-                                          value_at(r), old, changed);
   }
   generation += changed;
   decoded.latches = old;
@@ -667,10 +675,35 @@ template <typename Value>
   });
 }
 
+// Plain runs, out of line but for a column (see read_write_run).
 template <typename Value>
-[[gnu::noinline]] void read_write_replace_rows(uint16_t offset, int n, int rows, int stride,
-                                               Value value_at) {
-  read_write_rows<VGA_WRITE_MODE_3, FUNCTION_REPLACE>(offset, n, rows, stride, value_at);
+[[gnu::always_inline]] inline void read_write_plain_column(uint16_t offset, int rows, int stride,
+                                                           Value value_at) {
+  const Decoded d = decoded;
+  uint32_t old = d.latches;
+  uint64_t changed = 0;
+  for (int r = 0; r < rows; ++r) {
+    read_write_plain(d, static_cast<uint16_t>(offset + r * stride), value_at(r), old, changed);
+  }
+  generation += changed;
+  decoded.latches = old;
+}
+
+template <typename Value>
+[[gnu::noinline]] void read_write_plain_rows(uint16_t offset, int n, int rows, int stride,
+                                             Value value_at) {
+  const Decoded d = decoded;
+  uint32_t old = d.latches;
+  uint64_t changed = 0;
+  int i = 0;
+  for (int r = 0; r < rows; ++r) {
+    const uint16_t row = static_cast<uint16_t>(offset + r * stride);
+    for (int b = 0; b < n; ++b, ++i) {
+      read_write_plain(d, static_cast<uint16_t>(row + b), value_at(i), old, changed);
+    }
+  }
+  generation += changed;
+  decoded.latches = old;
 }
 
 // The kind nearly every drawing uses is the only one compiled into the caller, and
@@ -686,11 +719,18 @@ void read_write_run(uint16_t offset, int n, int rows, int stride, Value value_at
   const uint64_t accesses = static_cast<uint64_t>(n) * static_cast<uint64_t>(rows);
   reads += accesses;
   writes += accesses;
-  if (decoded.write_kind == write_kind_of(VGA_WRITE_MODE_3, FUNCTION_REPLACE)) [[likely]] {
-    if (n == 1) {
-      read_write_column<VGA_WRITE_MODE_3, FUNCTION_REPLACE>(offset, rows, stride, value_at);
+  if (decoded.plain) [[likely]] {
+    if (n == 1 && rows == 1) {
+      // A pixel: one byte needs no copy of the registers.
+      uint32_t old = 0;
+      uint64_t changed = 0;
+      read_write_plain(decoded, offset, value_at(0), old, changed);
+      generation += changed;
+      decoded.latches = old;
+    } else if (n == 1) {
+      read_write_plain_column(offset, rows, stride, value_at);
     } else {
-      read_write_replace_rows(offset, n, rows, stride, value_at);
+      read_write_plain_rows(offset, n, rows, stride, value_at);
     }
   } else {
     read_write_any_kind(offset, n, rows, stride, value_at);
