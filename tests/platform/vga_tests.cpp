@@ -655,7 +655,7 @@ TEST_P(vga_spans, leave_the_adapter_as_their_reads_and_writes_one_by_one) {
     int n, rows, stride;
   };
   const Run runs[] = {{1000, 3, 4, 80}, {79, 2, 3, 80},  {65534, 4, 2, 80}, {5000, 1, 20, 80},
-                      {200, 0, 3, 80},  {300, 5, 0, 80}, {12, 6, 1, 0}};
+                      {200, 0, 3, 80},  {300, 5, 0, 80}, {12, 6, 1, 0},     {4000, 1, 1, 80}};
   std::vector<uint8_t> values(64);
   for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<uint8_t>(i * 37 + 0x5A);
   for (const bool fill : {false, true}) {
@@ -685,6 +685,9 @@ TEST_P(vga_spans, leave_the_adapter_as_their_reads_and_writes_one_by_one) {
 INSTANTIATE_TEST_SUITE_P(
     write_kinds, vga_spans,
     ::testing::Values(SpanCase{"mode 3 replace, all bits", 3, REPLACE, 0xFF, 0xF},
+                      SpanCase{"mode 3 replace, rotated", 3, REPLACE | 2, 0xFF, 0xF},
+                      SpanCase{"mode 3 replace, some bits", 3, REPLACE, 0x7E, 0xF},
+                      SpanCase{"mode 3 replace, two planes", 3, REPLACE, 0xFF, 0x9},
                       SpanCase{"mode 3 xor, some bits, three planes", 3, XOR, 0x3C, 0x7},
                       SpanCase{"mode 3 and, rotated", 3, AND | 3, 0xFF, 0xF},
                       SpanCase{"mode 3 or", 3, OR, 0xF0, 0xF},
