@@ -77,8 +77,10 @@ void shift_row(const uint8_t* source, uint8_t* work, int16_t n, int16_t s) {
   }
 }
 
-void gr_put_bitmap(int16_t x, int16_t y, const uint8_t* bitmap, uint16_t colour,
-                   DrawFunction function) {
+// Any other bitmap, clipped to the window; out of line, so that a grid dot's
+// call saves and restores only the few registers its short path needs.
+[[gnu::noinline]] static void put_clipped(int16_t x, int16_t y, const uint8_t* bitmap,
+                                          uint16_t colour, DrawFunction function) {
   const Size size = bitmap_size(bitmap);
   const Rect& window = display.clip;
   const int right = x + size.w - 1;
@@ -87,18 +89,6 @@ void gr_put_bitmap(int16_t x, int16_t y, const uint8_t* bitmap, uint16_t colour,
   // screen keeps its pixels' byte columns and bit positions.
   const int s = x & 7;
   const int line_bytes = display.bytes_per_line;
-  // A bitmap wholly inside the window that stays within one byte column (a grid
-  // dot) is one source byte a row, shifted: what the general path below draws.
-  if (s + size.w <= 8 && x >= window.x0 && right <= window.x1 && y >= window.y0 &&
-      bottom <= window.y1 && size.h <= BATCH_BYTES) {
-    const auto offset = static_cast<uint16_t>(y * line_bytes + (x >> 3));
-    uint8_t column[BATCH_BYTES];
-    const uint8_t* source = bitmap + BITMAP_HEADER;
-    for (int r = 0; r < size.h; ++r) column[r] = static_cast<uint8_t>(source[r] >> s);
-    gr_draw_setup(colour, function);
-    vga_read_write_rows(offset, column, 1, size.h, line_bytes);
-    return;
-  }
   if (size.w > BITMAP_MAX_WIDTH) return;
   if (x > window.x1 || right < window.x0 || y > window.y1 || bottom < window.y0) return;
   const int n = row_bytes(size.w);
@@ -138,6 +128,29 @@ void gr_put_bitmap(int16_t x, int16_t y, const uint8_t* bitmap, uint16_t colour,
     row += rows;
     source += rows * n;
   }
+}
+
+void gr_put_bitmap(int16_t x, int16_t y, const uint8_t* bitmap, uint16_t colour,
+                   DrawFunction function) {
+  const Size size = bitmap_size(bitmap);
+  const Rect& window = display.clip;
+  const int right = x + size.w - 1;
+  const int bottom = y + size.h - 1;
+  const int s = x & 7;
+  const int line_bytes = display.bytes_per_line;
+  // A bitmap wholly inside the window that stays within one byte column (a grid
+  // dot) is one source byte a row, shifted: what put_clipped draws.
+  if (s + size.w <= 8 && x >= window.x0 && right <= window.x1 && y >= window.y0 &&
+      bottom <= window.y1 && size.h <= BATCH_BYTES) {
+    const auto offset = static_cast<uint16_t>(y * line_bytes + (x >> 3));
+    uint8_t column[BATCH_BYTES];
+    const uint8_t* source = bitmap + BITMAP_HEADER;
+    for (int r = 0; r < size.h; ++r) column[r] = static_cast<uint8_t>(source[r] >> s);
+    gr_draw_setup(colour, function);
+    vga_read_write_rows(offset, column, 1, size.h, line_bytes);
+    return;
+  }
+  put_clipped(x, y, bitmap, colour, function);
 }
 
 void bitmap_copy(const uint8_t* source, uint8_t* destination) {
