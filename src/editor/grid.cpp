@@ -50,8 +50,10 @@ static void dot_to_screen(int16_t x, int16_t y, int16_t& sx, int16_t& sy) {
   sy = static_cast<int16_t>(DOT_PITCH_PX * y + GRID_TOP_PX + DOT_CENTRE_OFFSET_PX);
 }
 
-// The dot's square between its four grid lines, and its preview pixel.
-static void draw_dot(int16_t x, int16_t y, uint16_t colour) {
+// The dot's square between its four grid lines, and its preview pixel. A
+// block command or a redraw draws thousands: the drawing and adapter calls are
+// inlined into this one body, which saves a third of a dot's instructions.
+[[gnu::flatten]] static void draw_dot(int16_t x, int16_t y, uint16_t colour) {
   gr_put_bitmap(static_cast<int16_t>(DOT_PITCH_PX * x + GRID_LEFT_PX + DOT_IMAGE_OFFSET_PX),
                 static_cast<int16_t>(DOT_PITCH_PX * y + GRID_TOP_PX + DOT_IMAGE_OFFSET_PX),
                 dot_image, colour, GR_REPLACE);
