@@ -35,7 +35,7 @@
   let started = false;              // the program's runtime is up, so its exports can be called
   let readyProgram;
   const programStarted = new Promise(resolve => { readyProgram = resolve; });
-  let frame = null;                 // the ImageData the frames are copied into
+  let frame = null;                 // the ImageData on the program's frame
   let wakeProgram = null;           // ends the program's current wait early
   let readyDrive;                   // resolves once the drive is read from IndexedDB
   const driveReady = new Promise(resolve => { readyDrive = resolve; });
@@ -43,7 +43,20 @@
   let extras = false;               // the drive's PIXOR.CFG turned the extras on at the start
   let leaving = false;              // the page restarts after asking itself
 
-  function say(text) { notice.textContent = text; }
+  // The page's text (the hint, the keys, the drive...) is left out of its
+  // first frames (index.html's "starting" class), so that the first shows the
+  // screen without waiting for the text's layout and fonts: it comes in the
+  // frame after the screen's first, or when the page has something to say, or
+  // after STARTING_MS at the latest.
+  const STARTING_MS = 1000;
+  function showText() { document.body.classList.remove("starting"); }
+  const showTextTimer = setTimeout(showText, STARTING_MS);
+  let screenShown = false;
+
+  function say(text) {
+    showText();
+    notice.textContent = text;
+  }
 
   function isTemporary(name) { return /^\..*\.pixor-(save|backup)-/.test(name); }
 
@@ -55,6 +68,7 @@
 
   // The program's start-up line goes to its stdout; show it on the page.
   Module["print"] = text => {
+    showText();
     output.hidden = false;
     output.textContent += text + "\n";
   };
@@ -141,19 +155,31 @@
 
   function wake() { if (wakeProgram !== null) wakeProgram(); }
 
-  // Rows first to first + count - 1 of a w x h frame of RGBA bytes.
+  // Rows first to first + count - 1 of a w x h frame of RGBA bytes, put on the
+  // canvas straight from the program's memory (which never grows, so the view
+  // on it stays valid).
   Module["pixorShowRows"] = (rgba, w, h, first, count) => {
     if (canvas.width !== w || canvas.height !== h) {
       canvas.width = w;
       canvas.height = h;
       fit();
     }
-    if (frame === null || frame.width !== w || frame.height !== h) frame = new ImageData(w, h);
-    frame.data.set(rgba.subarray(first * w * 4, (first + count) * w * 4), first * w * 4);
+    if (frame === null || frame.width !== w || frame.height !== h || frame.data.byteOffset !== rgba.byteOffset) {
+      frame = new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, w * h * 4), w, h);
+    }
     frameContext.putImageData(frame, 0, 0, 0, first, w, count);
+    if (!screenShown) {
+      screenShown = true;
+      // After the animation frame that shows the screen.
+      requestAnimationFrame(() => setTimeout(() => {
+        clearTimeout(showTextTimer);
+        showText();
+      }));
+    }
   };
 
   Module["pixorEnded"] = status => {
+    showText();
     running = false;
     if (document.pointerLockElement === canvas) document.exitPointerLock();
     say(status === 0 ? "Pixor has ended. Reload the page to start it again."
@@ -187,19 +213,19 @@
   watchRatio();
   fit();
 
-  // The warning tone: a square wave. The audio context starts at the first
-  // click or key and runs only while a tone sounds, since a running context
-  // keeps the browser busy.
+  // The warning tone: a square wave. The audio context is made at the first
+  // tone after the first click or key (browsers let a page start its audio only
+  // once the user has used it; making one costs the main thread tens of ms, so
+  // a key never waits for it) and runs only while a tone sounds, since a
+  // running context keeps the browser busy.
   let audio = null;
   let oscillator = null;
   let tones = 0;
-  function startAudio() {
-    if (audio !== null || typeof AudioContext !== "function") return;
-    audio = new AudioContext();
-    if (oscillator === null) audio.suspend();
-  }
+  let used = false;  // a click or key came
+  function noteUse() { used = true; }
   Module["pixorTone"] = hz => {
-    if (audio === null) return;
+    if (audio === null && (hz === 0 || !used || typeof AudioContext !== "function")) return;
+    if (audio === null) audio = new AudioContext();
     if (hz === 0) {
       if (oscillator === null) return;
       oscillator.stop();
@@ -263,7 +289,7 @@
   }
 
   canvas.addEventListener("keydown", e => {
-    startAudio();
+    noteUse();
     if (/^(Shift|Control|Alt)(Left|Right)$/.test(e.code)) heldModifiers.add(e.code);
     if (!running || !takesKey(e)) return;
     e.preventDefault();
@@ -271,8 +297,12 @@
     takenKeys.add(e.code);
     const key = [...e.key].length === 1 ? e.key : "";
     const flags = e.altKey && heldModifiers.has("AltLeft") ? WEB_KEY_LEFT_ALT : 0;
-    ccall("web_key_down", "number", ["string", "string", "number", "number", "number"],
-          [e.code, key, shiftBits(e), flags, keyId(e.code)]);
+    const top = stackSave();
+    try {
+      _web_key_down(allocateUTF8OnStack(e.code), allocateUTF8OnStack(key), shiftBits(e), flags, keyId(e.code));
+    } finally {
+      stackRestore(top);
+    }
     wake();
   });
 
@@ -302,7 +332,7 @@
   canvas.addEventListener("mousedown", e => {
     e.preventDefault();
     canvas.focus();
-    startAudio();
+    noteUse();
     if (!running || pointsAbsolutely()) return;
     if (!captured()) {
       swallowedButton = e.button;
@@ -378,7 +408,7 @@
       if (!pointsAbsolutely()) return;
       e.preventDefault();
       canvas.focus();
-      startAudio();
+      noteUse();
       const b = e.pointerType === "mouse" ? driverButton(e.button) : 0;
       if (b < 0 || pressed.size > 0) return;  // one button or finger at a time
       canvas.setPointerCapture(e.pointerId);

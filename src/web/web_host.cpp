@@ -39,6 +39,9 @@ constexpr uint32_t OPAQUE = 0xFF000000;
 struct WebHost {
   bool frame_stale = true;    // the canvas needs drawing even if video memory is unchanged
   bool mode_unshown = false;  // a mode was set since the last frame
+  // Video memory was clear at the last mode set, and vga's changed rows are
+  // those written since: every other row is as blank as after the mode set.
+  bool clear_since_mode = false;
   uint32_t shown_generation = 0;
   uint64_t last_present_ms = 0;
   int empty_polls = 0;
@@ -66,21 +69,48 @@ EM_JS(void, page_pointing, (int absolute), { Module["pixorPointing"](absolute); 
 EM_JS(void, page_document, (const char* name, int changed),
       { Module["pixorDocument"](UTF8ToString(name), changed); });
 
-// Converts the rows into the canvas's bytes R, G, B, A and shows them.
-void show_rows(int first, int count) {
+// Converts the rows into the canvas's bytes R, G, B, A.
+void convert_rows(int first, int count) {
   const int w = vga_width();
   vga_to_rgb_rows(frame_rgba, first, count);
   for (int i = first * w; i < (first + count) * w; ++i) {
     const uint32_t p = frame_rgba[i];  // 0x00RRGGBB
     frame_rgba[i] = OPAQUE | (p & 0xFF) << 16 | (p & 0xFF00) | (p >> 16 & 0xFF);
   }
-  page_show_rows(frame_rgba, w, vga_height(), first, count);
+}
+
+// The first frame after a mode set: the rows written since converted, the
+// others copies of one blank row, converted once (a whole frame's conversion
+// in the page's first, not yet optimised code is most of its start-up).
+void show_written_rows(const VgaRows& rows) {
+  const int w = vga_width();
+  const int h = vga_height();
+  int blank = -1;
+  for (int y = 0; y < h; ++y) {
+    if (vga_row_changed(rows, y)) {
+      convert_rows(y, 1);
+    } else if (blank < 0) {
+      convert_rows(y, 1);
+      blank = y;
+    } else {
+      std::memcpy(frame_rgba + y * w, frame_rgba + blank * w, static_cast<size_t>(w) * sizeof *frame_rgba);
+    }
+  }
+  page_show_rows(frame_rgba, w, h, 0, h);
+}
+
+// Converts the rows and shows them.
+void show_rows(int first, int count) {
+  convert_rows(first, count);
+  page_show_rows(frame_rgba, vga_width(), vga_height(), first, count);
 }
 
 // Shows the rows that changed since the last frame, or all of them.
 void present() {
   const VgaRows rows = vga_take_changed_rows();
-  if (web.frame_stale) {
+  if (web.frame_stale && web.clear_since_mode) {
+    show_written_rows(rows);
+  } else if (web.frame_stale) {
     show_rows(0, vga_height());
   } else {
     int first = 0;
@@ -90,6 +120,7 @@ void present() {
   web.shown_generation = vga_generation();
   web.frame_stale = false;
   web.mode_unshown = false;
+  web.clear_since_mode = false;
   web.last_present_ms = now_ms();
   // The page lists the keys of the menu on the screen.
   if (std::strcmp(web.menu, bar_title()) != 0) {
@@ -175,6 +206,10 @@ void web_speaker(uint16_t hz) { page_tone(hz); }
 void web_video_mode(uint8_t) {
   web.frame_stale = true;
   web.mode_unshown = true;
+  // A mode set clears video memory and marks every row; from here the rows
+  // marked are those written since.
+  vga_take_changed_rows();
+  web.clear_since_mode = true;
 }
 
 // The page's title names the document, and leaving the page asks first only
