@@ -93,7 +93,8 @@ void show_written_rows(const VgaRows& rows) {
       convert_rows(y, 1);
       blank = y;
     } else {
-      std::memcpy(frame_rgba + y * w, frame_rgba + blank * w, static_cast<size_t>(w) * sizeof *frame_rgba);
+      std::memcpy(frame_rgba + y * w, frame_rgba + blank * w,
+                  static_cast<size_t>(w) * sizeof *frame_rgba);
     }
   }
   page_show_rows(frame_rgba, w, h, 0, h);
