@@ -37,7 +37,7 @@
   const programStarted = new Promise(resolve => { readyProgram = resolve; });
   let frame = null;                 // the ImageData on the program's frame
   let wakeProgram = null;           // ends the program's current wait early
-  let readyDrive;                   // resolves once the drive is read from IndexedDB
+  let readyDrive;                   // resolves once the drive is read and the program runs
   const driveReady = new Promise(resolve => { readyDrive = resolve; });
   let listUrls = [];
   let extras = false;               // the drive's PIXOR.CFG turned the extras on at the start
@@ -77,8 +77,14 @@
   Module["arguments"] = opened !== null && usableName(opened) ? [opened] : [];
 
   // The drive is mounted and read from IndexedDB as soon as this script has
-  // run, while the program's code is still being fetched and compiled; the
-  // program starts once both are done (its run dependency "drive").
+  // run, while the program's code is still being fetched and compiled. The
+  // program reads only PIXOR.CFG before its first wait (the start-up line's
+  // second), so with the copy of it kept beside the drive (keptConfig) it
+  // starts at once, and its waits last until the drive is read; without one
+  // (no storage, or ?extras= to set) it starts once the drive is read (its
+  // run dependency "drive").
+  let readDriveDone;
+  const driveRead = new Promise(resolve => { readDriveDone = resolve; });
   function startDrive() {
     FS.mkdir(DRIVE);
     FS.mount(IDBFS, {}, DRIVE);
@@ -86,17 +92,39 @@
     FS.chdir(DRIVE);
     // The program's fsync at each saved file syncs the drive.
     IDBFS.syncfs = (mount, populate, done) => syncDrive().then(() => done(null), done);
-    addRunDependency("drive");
-    readDrive().catch(() => say("The browser's storage could not be read: the drive starts empty."))
+    const wanted = new URLSearchParams(location.search).get("extras");
+    const setting = wanted === "1" || wanted === "0";
+    const early = setting ? null : keptConfig();
+    if (early !== null) {
+      // Stand-ins, replaced by the drive's files when it is read.
+      early.forEach(file => FS.writeFile(DRIVE + "/" + file[0], latin1Bytes(file[1])));
+      extras = extrasInConfig();
+      extrasSwitch.checked = extras;
+    } else {
+      addRunDependency("drive");
+    }
+    readDrive(early).catch(() => say("The browser's storage could not be read: the drive starts empty."))
         .then(() => {
-          const wanted = new URLSearchParams(location.search).get("extras");
-          if (wanted === "1" || wanted === "0") setExtrasLine(wanted === "1");
+          if (setting) setExtrasLine(wanted === "1");
           extras = extrasInConfig();
           extrasSwitch.checked = extras;
-          return wanted === "1" || wanted === "0" ? syncDrive() : null;
+          return setting ? syncDrive() : null;
         })
         .catch(() => {})
-        .then(() => removeRunDependency("drive"));
+        .then(() => {
+          if (early !== null && started && !sameConfig(early)) {
+            // The program started with another PIXOR.CFG than the drive's.
+            restartForConfig();
+          } else if (early !== null) {
+            // The same, or the program starts after this and reads the drive's.
+            if (!sameConfig(early)) keepConfig();
+            readDriveDone();
+          } else {
+            if (!setting) keepConfig();
+            readDriveDone();
+            removeRunDependency("drive");
+          }
+        });
   }
   queueMicrotask(startDrive);
 
@@ -111,6 +139,67 @@
               e => say("Pixor's code could not be loaded (" + e.message + "): reload the page."));
     return {};
   };
+
+  // PIXOR.CFG as the drive held it at its last read or sync, in localStorage,
+  // which a page reads at once: [[name, text]] for each file of the drive that
+  // the program would take for it (the name in any case), each byte a
+  // character. null when the page must wait for the drive: no storage, or a
+  // PIXOR.CFG too large to keep (the copy is then null). A page before the
+  // copy kept none: the drive is taken to hold no PIXOR.CFG, and the page
+  // restarts if it does.
+  const CONFIG_COPY = "pixor-config";
+  const MAX_CONFIG_COPY = 16 * 1024;
+  function keptConfig() {
+    try {
+      const kept = localStorage.getItem(CONFIG_COPY);
+      return kept === null ? [] : JSON.parse(kept);
+    } catch (e) {
+      return null;
+    }
+  }
+
+  function configFiles() {
+    const latin1 = bytes => {
+      let text = "";
+      for (let i = 0; i < bytes.length; i += 4096) text += String.fromCharCode(...bytes.subarray(i, i + 4096));
+      return text;
+    };
+    return driveNames().filter(name => name.toUpperCase() === CONFIG_NAME)
+        .map(name => [name, latin1(FS.readFile(DRIVE + "/" + name))]);
+  }
+
+  function keepConfig() {
+    const files = configFiles();
+    const copy = files.reduce((n, file) => n + file[1].length, 0) <= MAX_CONFIG_COPY ? files : null;
+    try {
+      localStorage.setItem(CONFIG_COPY, JSON.stringify(copy));
+    } catch (e) {
+      try {
+        localStorage.setItem(CONFIG_COPY, "null");
+      } catch (e2) {
+        // no storage: the next page waits for the drive or finds its copy stale
+      }
+    }
+  }
+
+  function sameConfig(kept) { return JSON.stringify(kept) === JSON.stringify(configFiles()); }
+
+  function latin1Bytes(text) { return Uint8Array.from(text, c => c.charCodeAt(0)); }
+
+  // Starts the page again with the drive's PIXOR.CFG, now kept (or the copy
+  // set aside); if neither took, a restart would find the same copy, so the
+  // page says so instead.
+  function restartForConfig() {
+    keepConfig();
+    const kept = keptConfig();
+    if (kept === null || sameConfig(kept)) {
+      leaving = true;
+      location.reload();
+      return;
+    }
+    readDriveDone();
+    say(CONFIG_NAME + " is read when Pixor starts: reload the page to use it.");
+  }
 
   // Only the drive is writable, as only it is kept: a save to any other folder
   // fails at its open, as on a write-protected disk.
@@ -130,12 +219,13 @@
   Module["onRuntimeInitialized"] = () => {
     running = true;
     started = true;
-    // The page's own uses of the drive wait for the program, as they did when
-    // the drive was read only once its code was there: a file listed is
-    // listed with its format.
-    readyDrive();
+    // The page's own uses of the drive wait for the program and the drive's
+    // read: a file listed is listed with its format, which the program tells.
     readyProgram();
-    showFiles();  // with each font's format, which the program tells
+    driveRead.then(() => {
+      readyDrive();
+      showFiles();
+    });
     // After one visit the page starts with no server: a service worker keeps
     // its files. Registered once Pixor runs, so that its own fetches of them
     // wait until the page's have been served.
@@ -151,7 +241,7 @@
       wakeProgram = null;
       resolve();
     }
-  });
+  }).then(() => driveRead);
 
   function wake() { if (wakeProgram !== null) wakeProgram(); }
 
@@ -646,7 +736,12 @@
   // The first sync of the new, empty drive: the store's files come here, read
   // in one transaction, which sees other tabs' syncs whole; it writes nothing
   // to the store and so needs no lock, and a change after it comes by the channel.
-  async function readDrive() {
+  async function readDrive(standIns) {
+    let cleared = false;
+    const clearStandIns = () => {
+      if (!cleared && standIns !== null) standIns.forEach(file => FS.unlink(DRIVE + "/" + file[0]));
+      cleared = true;
+    };
     try {
       // index.html opened the database early; the later syncs share the connection.
       const early = await (window.pixorStore || Promise.reject(new Error("not opened"))).catch(() => null);
@@ -659,6 +754,7 @@
         request.onerror = () => reject(request.error);
       });
       const [paths, entries] = await Promise.all([result(store.getAllKeys()), result(store.getAll())]);
+      clearStandIns();
       for (let i = 0; i < paths.length; ++i) {
         const path = paths[i];
         if (!path.startsWith(DRIVE + "/") || isTemporary(path.slice(DRIVE.length + 1))) continue;
@@ -666,6 +762,7 @@
         known.set(path, entries[i].timestamp.getTime());
       }
     } finally {
+      clearStandIns();
       showFiles();
     }
   }
@@ -677,6 +774,7 @@
     const locked = navigator.locks ? () => navigator.locks.request(DRIVE_CHANNEL, run) : run;
     const result = syncing.then(locked);
     syncing = result.then(({stored, saved}) => {
+      keepConfig();
       if (stored && channel !== null) channel.postMessage("changed");
       if (saved) askDurable();
     }, err => {
