@@ -47,9 +47,15 @@
   // first frames (index.html's "starting" class), so that the first shows the
   // screen without waiting for the text's layout and fonts: it comes in the
   // frame after the screen's first, or when the page has something to say, or
-  // after STARTING_MS at the latest.
+  // after STARTING_MS at the latest. The watch on the pixel ratio (whose media
+  // query costs a ms or more at first) starts then too.
   const STARTING_MS = 1000;
-  function showText() { document.body.classList.remove("starting"); }
+  function showText() {
+    if (!document.body.classList.contains("starting")) return;
+    document.body.classList.remove("starting");
+    watchRatio();
+    fit();
+  }
   const showTextTimer = setTimeout(showText, STARTING_MS);
   let screenShown = false;
 
@@ -94,7 +100,7 @@
     IDBFS.syncfs = (mount, populate, done) => syncDrive().then(() => done(null), done);
     const wanted = new URLSearchParams(location.search).get("extras");
     const setting = wanted === "1" || wanted === "0";
-    const early = setting ? null : keptConfig();
+    const early = setting ? null : earlyConfig();
     if (early !== null) {
       // Stand-ins, replaced by the drive's files when it is read.
       early.forEach(file => FS.writeFile(DRIVE + "/" + file[0], latin1Bytes(file[1])));
@@ -149,13 +155,19 @@
   // restarts if it does.
   const CONFIG_COPY = "pixor-config";
   const MAX_CONFIG_COPY = 16 * 1024;
-  function keptConfig() {
+  function keptConfig(read = () => localStorage.getItem(CONFIG_COPY)) {
     try {
-      const kept = localStorage.getItem(CONFIG_COPY);
+      const kept = read();
       return kept === null ? [] : JSON.parse(kept);
     } catch (e) {
       return null;
     }
+  }
+
+  // The copy as index.html read it, else read here.
+  function earlyConfig() {
+    const copy = window.pixorConfigCopy;
+    return keptConfig(copy === undefined ? undefined : () => copy);
   }
 
   function configFiles() {
@@ -245,27 +257,41 @@
 
   function wake() { if (wakeProgram !== null) wakeProgram(); }
 
+  function sizeCanvas(w, h) {
+    if (canvas.width === w && canvas.height === h) return;
+    canvas.width = w;
+    canvas.height = h;
+    fit();
+  }
+
+  function screenDrawn() {
+    if (screenShown) return;
+    screenShown = true;
+    // After the animation frame that shows the screen.
+    requestAnimationFrame(() => setTimeout(() => {
+      clearTimeout(showTextTimer);
+      showText();
+    }));
+  }
+
   // Rows first to first + count - 1 of a w x h frame of RGBA bytes, put on the
   // canvas straight from the program's memory (which never grows, so the view
   // on it stays valid).
   Module["pixorShowRows"] = (rgba, w, h, first, count) => {
-    if (canvas.width !== w || canvas.height !== h) {
-      canvas.width = w;
-      canvas.height = h;
-      fit();
-    }
+    sizeCanvas(w, h);
     if (frame === null || frame.width !== w || frame.height !== h || frame.data.byteOffset !== rgba.byteOffset) {
       frame = new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, w * h * 4), w, h);
     }
     frameContext.putImageData(frame, 0, 0, 0, first, w, count);
-    if (!screenShown) {
-      screenShown = true;
-      // After the animation frame that shows the screen.
-      requestAnimationFrame(() => setTimeout(() => {
-        clearTimeout(showTextTimer);
-        showText();
-      }));
-    }
+    screenDrawn();
+  };
+
+  // The whole w x h screen in one colour, given as bytes R, G, B, A from the lowest.
+  Module["pixorFill"] = (w, h, rgba) => {
+    sizeCanvas(w, h);
+    frameContext.fillStyle = "rgb(" + (rgba & 0xFF) + "," + (rgba >>> 8 & 0xFF) + "," + (rgba >>> 16 & 0xFF) + ")";
+    frameContext.fillRect(0, 0, w, h);
+    screenDrawn();
   };
 
   Module["pixorEnded"] = status => {
@@ -300,7 +326,6 @@
     matchMedia("(resolution: " + (window.devicePixelRatio || 1) + "dppx)")
         .addEventListener("change", () => { fit(); watchRatio(); }, {once: true});
   }
-  watchRatio();
   fit();
 
   // The warning tone: a square wave. The audio context is made at the first

@@ -60,6 +60,8 @@ EM_ASYNC_JS(void, page_wait, (int ms), { await Module["pixorWait"](ms); });
 // Shows rows first to first + count - 1 of the w x h frame.
 EM_JS(void, page_show_rows, (const uint32_t* rgba, int w, int h, int first, int count),
       { Module["pixorShowRows"](HEAPU8.subarray(rgba, rgba + w * h * 4), w, h, first, count); });
+// Fills the w x h canvas with one RGBA colour (bytes R, G, B, A from the lowest).
+EM_JS(void, page_fill, (int w, int h, uint32_t rgba), { Module["pixorFill"](w, h, rgba); });
 EM_JS(void, page_tone, (int hz), { Module["pixorTone"](hz); });
 EM_JS(void, page_ended, (int status), { Module["pixorEnded"](status); });
 // The bar's title as bytes of the program's character set.
@@ -79,31 +81,40 @@ void convert_rows(int first, int count) {
   }
 }
 
-// The first frame after a mode set: the rows written since converted, the
-// others copies of one blank row, converted once (a whole frame's conversion
-// in the page's first, not yet optimised code is most of its start-up).
-void show_written_rows(const VgaRows& rows) {
-  const int w = vga_width();
-  const int h = vga_height();
-  int blank = -1;
-  for (int y = 0; y < h; ++y) {
-    if (vga_row_changed(rows, y)) {
-      convert_rows(y, 1);
-    } else if (blank < 0) {
-      convert_rows(y, 1);
-      blank = y;
-    } else {
-      std::memcpy(frame_rgba + y * w, frame_rgba + blank * w,
-                  static_cast<size_t>(w) * sizeof *frame_rgba);
-    }
-  }
-  page_show_rows(frame_rgba, w, h, 0, h);
-}
-
 // Converts the rows and shows them.
 void show_rows(int first, int count) {
   convert_rows(first, count);
   page_show_rows(frame_rgba, vga_width(), vga_height(), first, count);
+}
+
+void show_changed_rows(const VgaRows& rows) {
+  int first = 0;
+  int count = 0;
+  for (; vga_next_row_run(rows, first, count); first += count) show_rows(first, count);
+}
+
+// The first frame after a mode set: the canvas filled with the colour of a
+// blank row, converted once, and the rows written since converted and shown
+// over it (a whole frame's conversion in the page's first, not yet optimised
+// code is most of its start-up). A blank row of more than one colour, which
+// no mode gives, is shown whole.
+void show_written_rows(const VgaRows& rows) {
+  const int w = vga_width();
+  const int h = vga_height();
+  int blank = 0;
+  while (blank < h && vga_row_changed(rows, blank)) ++blank;
+  if (blank == h) {
+    show_rows(0, h);
+    return;
+  }
+  convert_rows(blank, 1);
+  const uint32_t* row = frame_rgba + blank * w;
+  if (std::any_of(row, row + w, [row](uint32_t p) { return p != row[0]; })) {
+    show_rows(0, h);
+    return;
+  }
+  page_fill(w, h, row[0]);
+  show_changed_rows(rows);
 }
 
 // Shows the rows that changed since the last frame, or all of them.
@@ -114,9 +125,7 @@ void present() {
   } else if (web.frame_stale) {
     show_rows(0, vga_height());
   } else {
-    int first = 0;
-    int count = 0;
-    for (; vga_next_row_run(rows, first, count); first += count) show_rows(first, count);
+    show_changed_rows(rows);
   }
   web.shown_generation = vga_generation();
   web.frame_stale = false;
