@@ -193,7 +193,7 @@ async function keyCost(page, presses) {
   const after = await metrics();
   // The same presses again under Chrome's tracing (which lengthens the tasks a
   // little), for the page's own share once it has typed a first series.
-  await page.tracing.start({categories: ["devtools.timeline"]});
+  await page.tracing.start({categories: ["devtools.timeline", "v8.execute"]});
   await press();
   const scripts = scriptTime(JSON.parse(Buffer.from(await page.tracing.stop()).toString()).traceEvents);
   return {tasks: (after.tasks - before.tasks) * 1000 / presses, cpu: (after.cpu - before.cpu) * 1000 / presses,
@@ -205,7 +205,7 @@ async function keyCost(page, presses) {
 // renderer's main thread that dispatched the most keydown events, the union
 // of its script events' spans.
 const SCRIPT_EVENTS = new Set(["FunctionCall", "RunMicrotasks", "EvaluateScript", "TimerFire",
-                               "FireAnimationFrame", "FireIdleCallback"]);
+                               "FireAnimationFrame", "FireIdleCallback", "v8.callFunction", "v8.run"]);
 function scriptTime(events) {
   const threads = new Map();
   for (const e of events) {
