@@ -23,7 +23,11 @@
 # - per key: the main thread's time (Chrome's TaskDuration and its CPU time,
 #   ThreadTime) for each of BENCH_PRESSES presses of Right and Left, 50 ms
 #   apart, in the page's main menu (moving the editing cursor) and on the floor
-#   (moving its band, 16 rows put again).
+#   (moving its band, 16 rows put again); then, over as many presses more under
+#   Chrome's tracing, the time in each page's own scripts (handlers, timers and
+#   promise callbacks with the wasm and canvas puts they run); and for Pixor's
+#   page (and the one before) what each of the three is beyond the floor's in
+#   the same round, the medians of those differences over the rounds.
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"

@@ -165,7 +165,10 @@ async function firstFrame(chromium, url, keep = async () => {}) {
 // The main thread's time per key while Right and Left move the editing cursor
 // in the main menu (the floor's band), each press given time for its frame: Chrome's TaskDuration
 // (the main thread's tasks, from their start to their end) and ThreadTime (its
-// CPU time, which a loaded machine's waits for a core do not lengthen), in ms.
+// CPU time, which a loaded machine's waits for a core do not lengthen), in ms;
+// then, over as many presses more, traced, the time in the page's own scripts
+// (scriptTime): what the page itself does for a key, without the browser's
+// input dispatch, style, layout, paint and commit of the frame around it.
 async function keyCost(page, presses) {
   await page.waitForFunction(() => document.querySelector("#keys h2") === null ||
                                    document.querySelector("#keys h2").textContent === "Keys: Main menu",
@@ -179,13 +182,48 @@ async function keyCost(page, presses) {
     const value = name => all.find(m => m.name === name).value;
     return {tasks: value("TaskDuration"), cpu: value("ThreadTime")};
   };
+  const press = async () => {
+    for (let i = 0; i < presses; ++i) {
+      await page.keyboard.press(i % 2 === 0 ? "ArrowRight" : "ArrowLeft");
+      await new Promise(resolve => setTimeout(resolve, SPEED_KEY_GAP_MS));
+    }
+  };
   const before = await metrics();
-  for (let i = 0; i < presses; ++i) {
-    await page.keyboard.press(i % 2 === 0 ? "ArrowRight" : "ArrowLeft");
-    await new Promise(resolve => setTimeout(resolve, SPEED_KEY_GAP_MS));
-  }
+  await press();
   const after = await metrics();
-  return {tasks: (after.tasks - before.tasks) * 1000 / presses, cpu: (after.cpu - before.cpu) * 1000 / presses};
+  // The same presses again under Chrome's tracing (which lengthens the tasks a
+  // little), for the page's own share once it has typed a first series.
+  await page.tracing.start({categories: ["devtools.timeline", "v8.execute"]});
+  await press();
+  const scripts = scriptTime(JSON.parse(Buffer.from(await page.tracing.stop()).toString()).traceEvents);
+  return {tasks: (after.tasks - before.tasks) * 1000 / presses, cpu: (after.cpu - before.cpu) * 1000 / presses,
+          scripts: scripts / 1000 / presses};
+}
+
+// The time in us that the page's scripts (its handlers, timers, promise
+// callbacks and what they call: wasm, canvas puts) ran on its main thread: the
+// renderer's main thread that dispatched the most keydown events, the union
+// of its script events' spans.
+const SCRIPT_EVENTS = new Set(["FunctionCall", "RunMicrotasks", "EvaluateScript", "TimerFire",
+                               "FireAnimationFrame", "FireIdleCallback", "v8.callFunction", "v8.run"]);
+function scriptTime(events) {
+  const threads = new Map();
+  for (const e of events) {
+    if (e.ph !== "X") continue;
+    const key = e.pid + "/" + e.tid;
+    if (!threads.has(key)) threads.set(key, {keys: 0, spans: []});
+    const thread = threads.get(key);
+    if (e.name === "EventDispatch" && e.args?.data?.type === "keydown") ++thread.keys;
+    if (SCRIPT_EVENTS.has(e.name)) thread.spans.push([e.ts, e.ts + (e.dur || 0)]);
+  }
+  const main = [...threads.values()].reduce((a, b) => (b.keys > a.keys ? b : a), {keys: 0, spans: []});
+  let total = 0, end = -Infinity;
+  for (const [from, to] of main.spans.sort((a, b) => a[0] - b[0])) {
+    if (to <= end) continue;
+    total += to - Math.max(from, end);
+    end = to;
+  }
+  return total;
 }
 
 const median = values => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
@@ -216,7 +254,13 @@ async function speed(target) {
   for (const page of pages) page.frames = [], page.keys = [];
   const chromium = await browser.launch();
   const ms = x => x.toFixed(1) + " ms";
-  const keyText = k => k.tasks.toFixed(2) + " ms of tasks, " + k.cpu.toFixed(2) + " ms of CPU";
+  const keyText = k => k.tasks.toFixed(2) + " ms of tasks, " + k.cpu.toFixed(2) + " ms of CPU, " +
+                       k.scripts.toFixed(2) + " ms in its scripts";
+  const KEY_FIGURES = ["tasks", "cpu", "scripts"];
+  const difference = (k, floor) => Object.fromEntries(KEY_FIGURES.map(name => [name, k[name] - floor[name]]));
+  // What a key costs the page beyond the floor's, in the same rounds.
+  const beyondText = d => "; beyond the floor " + d.tasks.toFixed(2) + " ms of tasks, " + d.cpu.toFixed(2) +
+                          " ms of CPU, " + d.scripts.toFixed(2) + " ms in scripts";
   const ratio = (page, frames) => (median(frames(page)) / median(frames(pages[1]))).toFixed(2) + " x";
   try {
     // One load of each first, so that none pays for the browser's first page.
@@ -238,15 +282,20 @@ async function speed(target) {
       pages.forEach((page, i) => {
         console.log("  " + page.name.padEnd(7) + "first frame " + ms(page.frames[round]) + " (drawn at " +
                     ms(median(times[i].map(t => t.draw))) + "), " +
-                    ratio(page, p => [p.frames[round]]) + "; per key " + keyText(keys[i]));
+                    ratio(page, p => [p.frames[round]]) + "; per key " + keyText(keys[i]) +
+                    (i === 1 ? "" : beyondText(difference(keys[i], keys[1]))));
       });
     }
     console.log("medians over the rounds:");
-    for (const page of pages) {
-      const keys = {tasks: median(page.keys.map(k => k.tasks)), cpu: median(page.keys.map(k => k.cpu))};
+    pages.forEach((page, i) => {
+      const keys = Object.fromEntries(KEY_FIGURES.map(name => [name, median(page.keys.map(k => k[name]))]));
+      // Beyond the floor: the median of the rounds' differences.
+      const differences = page.keys.map((k, round) => difference(k, pages[1].keys[round]));
+      const beyond = Object.fromEntries(KEY_FIGURES.map(name => [name, median(differences.map(d => d[name]))]));
       console.log("  " + page.name.padEnd(7) + "first frame " + ms(median(page.frames)) + ", " +
-                  ratio(page, p => p.frames) + " the floor's; per key " + keyText(keys));
-    }
+                  ratio(page, p => p.frames) + " the floor's; per key " + keyText(keys) +
+                  (i === 1 ? "" : beyondText(beyond)));
+    });
   } finally {
     await chromium.close();
     servers.forEach(server => server.close());

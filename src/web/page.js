@@ -35,15 +35,34 @@
   let started = false;              // the program's runtime is up, so its exports can be called
   let readyProgram;
   const programStarted = new Promise(resolve => { readyProgram = resolve; });
-  let frame = null;                 // the ImageData the frames are copied into
+  let frame = null;                 // the ImageData on the program's frame
   let wakeProgram = null;           // ends the program's current wait early
-  let readyDrive;                   // resolves once the drive is read from IndexedDB
+  let readyDrive;                   // resolves once the drive is read and the program runs
   const driveReady = new Promise(resolve => { readyDrive = resolve; });
   let listUrls = [];
   let extras = false;               // the drive's PIXOR.CFG turned the extras on at the start
   let leaving = false;              // the page restarts after asking itself
 
-  function say(text) { notice.textContent = text; }
+  // The page's text (the hint, the keys, the drive...) is left out of its
+  // first frames (index.html's "starting" class), so that the first shows the
+  // screen without waiting for the text's layout and fonts: it comes in the
+  // frame after the screen's first, or when the page has something to say, or
+  // after STARTING_MS at the latest. The watch on the pixel ratio (whose media
+  // query costs a ms or more at first) starts then too.
+  const STARTING_MS = 1000;
+  function showText() {
+    if (!document.body.classList.contains("starting")) return;
+    document.body.classList.remove("starting");
+    watchRatio();
+    fit();
+  }
+  const showTextTimer = setTimeout(showText, STARTING_MS);
+  let screenShown = false;
+
+  function say(text) {
+    showText();
+    notice.textContent = text;
+  }
 
   function isTemporary(name) { return /^\..*\.pixor-(save|backup)-/.test(name); }
 
@@ -55,6 +74,7 @@
 
   // The program's start-up line goes to its stdout; show it on the page.
   Module["print"] = text => {
+    showText();
     output.hidden = false;
     output.textContent += text + "\n";
   };
@@ -63,8 +83,14 @@
   Module["arguments"] = opened !== null && usableName(opened) ? [opened] : [];
 
   // The drive is mounted and read from IndexedDB as soon as this script has
-  // run, while the program's code is still being fetched and compiled; the
-  // program starts once both are done (its run dependency "drive").
+  // run, while the program's code is still being fetched and compiled. The
+  // program reads only PIXOR.CFG before its first wait (the start-up line's
+  // second), so with the copy of it kept beside the drive (keptConfig) it
+  // starts at once, and its waits last until the drive is read; without one
+  // (no storage, or ?extras= to set) it starts once the drive is read (its
+  // run dependency "drive").
+  let readDriveDone;
+  const driveRead = new Promise(resolve => { readDriveDone = resolve; });
   function startDrive() {
     FS.mkdir(DRIVE);
     FS.mount(IDBFS, {}, DRIVE);
@@ -72,17 +98,39 @@
     FS.chdir(DRIVE);
     // The program's fsync at each saved file syncs the drive.
     IDBFS.syncfs = (mount, populate, done) => syncDrive().then(() => done(null), done);
-    addRunDependency("drive");
-    readDrive().catch(() => say("The browser's storage could not be read: the drive starts empty."))
+    const wanted = new URLSearchParams(location.search).get("extras");
+    const setting = wanted === "1" || wanted === "0";
+    const early = setting ? null : earlyConfig();
+    if (early !== null) {
+      // Stand-ins, replaced by the drive's files when it is read.
+      early.forEach(file => FS.writeFile(DRIVE + "/" + file[0], latin1Bytes(file[1])));
+      extras = extrasInConfig();
+      extrasSwitch.checked = extras;
+    } else {
+      addRunDependency("drive");
+    }
+    readDrive(early).catch(() => say("The browser's storage could not be read: the drive starts empty."))
         .then(() => {
-          const wanted = new URLSearchParams(location.search).get("extras");
-          if (wanted === "1" || wanted === "0") setExtrasLine(wanted === "1");
+          if (setting) setExtrasLine(wanted === "1");
           extras = extrasInConfig();
           extrasSwitch.checked = extras;
-          return wanted === "1" || wanted === "0" ? syncDrive() : null;
+          return setting ? syncDrive() : null;
         })
         .catch(() => {})
-        .then(() => removeRunDependency("drive"));
+        .then(() => {
+          if (early !== null && started && !sameConfig(early)) {
+            // The program started with another PIXOR.CFG than the drive's.
+            restartForConfig();
+          } else if (early !== null) {
+            // The same, or the program starts after this and reads the drive's.
+            if (!sameConfig(early)) keepConfig();
+            readDriveDone();
+          } else {
+            if (!setting) keepConfig();
+            readDriveDone();
+            removeRunDependency("drive");
+          }
+        });
   }
   queueMicrotask(startDrive);
 
@@ -97,6 +145,73 @@
               e => say("Pixor's code could not be loaded (" + e.message + "): reload the page."));
     return {};
   };
+
+  // PIXOR.CFG as the drive held it at its last read or sync, in localStorage,
+  // which a page reads at once: [[name, text]] for each file of the drive that
+  // the program would take for it (the name in any case), each byte a
+  // character. null when the page must wait for the drive: no storage, or a
+  // PIXOR.CFG too large to keep (the copy is then null). A page before the
+  // copy kept none: the drive is taken to hold no PIXOR.CFG, and the page
+  // restarts if it does.
+  const CONFIG_COPY = "pixor-config";
+  const MAX_CONFIG_COPY = 16 * 1024;
+  function keptConfig(read = () => localStorage.getItem(CONFIG_COPY)) {
+    try {
+      const kept = read();
+      return kept === null ? [] : JSON.parse(kept);
+    } catch (e) {
+      return null;
+    }
+  }
+
+  // The copy as index.html read it, else read here.
+  function earlyConfig() {
+    const copy = window.pixorConfigCopy;
+    return keptConfig(copy === undefined ? undefined : () => copy);
+  }
+
+  function configFiles() {
+    const latin1 = bytes => {
+      let text = "";
+      for (let i = 0; i < bytes.length; i += 4096) text += String.fromCharCode(...bytes.subarray(i, i + 4096));
+      return text;
+    };
+    return driveNames().filter(name => name.toUpperCase() === CONFIG_NAME)
+        .map(name => [name, latin1(FS.readFile(DRIVE + "/" + name))]);
+  }
+
+  function keepConfig() {
+    const files = configFiles();
+    const copy = files.reduce((n, file) => n + file[1].length, 0) <= MAX_CONFIG_COPY ? files : null;
+    try {
+      localStorage.setItem(CONFIG_COPY, JSON.stringify(copy));
+    } catch (e) {
+      try {
+        localStorage.setItem(CONFIG_COPY, "null");
+      } catch (e2) {
+        // no storage: the next page waits for the drive or finds its copy stale
+      }
+    }
+  }
+
+  function sameConfig(kept) { return JSON.stringify(kept) === JSON.stringify(configFiles()); }
+
+  function latin1Bytes(text) { return Uint8Array.from(text, c => c.charCodeAt(0)); }
+
+  // Starts the page again with the drive's PIXOR.CFG, now kept (or the copy
+  // set aside); if neither took, a restart would find the same copy, so the
+  // page says so instead.
+  function restartForConfig() {
+    keepConfig();
+    const kept = keptConfig();
+    if (kept === null || sameConfig(kept)) {
+      leaving = true;
+      location.reload();
+      return;
+    }
+    readDriveDone();
+    say(CONFIG_NAME + " is read when Pixor starts: reload the page to use it.");
+  }
 
   // Only the drive is writable, as only it is kept: a save to any other folder
   // fails at its open, as on a write-protected disk.
@@ -116,12 +231,13 @@
   Module["onRuntimeInitialized"] = () => {
     running = true;
     started = true;
-    // The page's own uses of the drive wait for the program, as they did when
-    // the drive was read only once its code was there: a file listed is
-    // listed with its format.
-    readyDrive();
+    // The page's own uses of the drive wait for the program and the drive's
+    // read: a file listed is listed with its format, which the program tells.
     readyProgram();
-    showFiles();  // with each font's format, which the program tells
+    driveRead.then(() => {
+      readyDrive();
+      showFiles();
+    });
     // After one visit the page starts with no server: a service worker keeps
     // its files. Registered once Pixor runs, so that its own fetches of them
     // wait until the page's have been served.
@@ -137,23 +253,49 @@
       wakeProgram = null;
       resolve();
     }
-  });
+  }).then(() => driveRead);
 
   function wake() { if (wakeProgram !== null) wakeProgram(); }
 
-  // Rows first to first + count - 1 of a w x h frame of RGBA bytes.
+  function sizeCanvas(w, h) {
+    if (canvas.width === w && canvas.height === h) return;
+    canvas.width = w;
+    canvas.height = h;
+    fit();
+  }
+
+  function screenDrawn() {
+    if (screenShown) return;
+    screenShown = true;
+    // After the animation frame that shows the screen.
+    requestAnimationFrame(() => setTimeout(() => {
+      clearTimeout(showTextTimer);
+      showText();
+    }));
+  }
+
+  // Rows first to first + count - 1 of a w x h frame of RGBA bytes, put on the
+  // canvas straight from the program's memory (which never grows, so the view
+  // on it stays valid).
   Module["pixorShowRows"] = (rgba, w, h, first, count) => {
-    if (canvas.width !== w || canvas.height !== h) {
-      canvas.width = w;
-      canvas.height = h;
-      fit();
+    sizeCanvas(w, h);
+    if (frame === null || frame.width !== w || frame.height !== h || frame.data.byteOffset !== rgba.byteOffset) {
+      frame = new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, w * h * 4), w, h);
     }
-    if (frame === null || frame.width !== w || frame.height !== h) frame = new ImageData(w, h);
-    frame.data.set(rgba.subarray(first * w * 4, (first + count) * w * 4), first * w * 4);
     frameContext.putImageData(frame, 0, 0, 0, first, w, count);
+    screenDrawn();
+  };
+
+  // The whole w x h screen in one colour, given as bytes R, G, B, A from the lowest.
+  Module["pixorFill"] = (w, h, rgba) => {
+    sizeCanvas(w, h);
+    frameContext.fillStyle = "rgb(" + (rgba & 0xFF) + "," + (rgba >>> 8 & 0xFF) + "," + (rgba >>> 16 & 0xFF) + ")";
+    frameContext.fillRect(0, 0, w, h);
+    screenDrawn();
   };
 
   Module["pixorEnded"] = status => {
+    showText();
     running = false;
     if (document.pointerLockElement === canvas) document.exitPointerLock();
     say(status === 0 ? "Pixor has ended. Reload the page to start it again."
@@ -184,22 +326,21 @@
     matchMedia("(resolution: " + (window.devicePixelRatio || 1) + "dppx)")
         .addEventListener("change", () => { fit(); watchRatio(); }, {once: true});
   }
-  watchRatio();
   fit();
 
-  // The warning tone: a square wave. The audio context starts at the first
-  // click or key and runs only while a tone sounds, since a running context
-  // keeps the browser busy.
+  // The warning tone: a square wave. The audio context is made at the first
+  // tone after the first click or key (browsers let a page start its audio only
+  // once the user has used it; making one costs the main thread tens of ms, so
+  // a key never waits for it) and runs only while a tone sounds, since a
+  // running context keeps the browser busy.
   let audio = null;
   let oscillator = null;
   let tones = 0;
-  function startAudio() {
-    if (audio !== null || typeof AudioContext !== "function") return;
-    audio = new AudioContext();
-    if (oscillator === null) audio.suspend();
-  }
+  let used = false;  // a click or key came
+  function noteUse() { used = true; }
   Module["pixorTone"] = hz => {
-    if (audio === null) return;
+    if (audio === null && (hz === 0 || !used || typeof AudioContext !== "function")) return;
+    if (audio === null) audio = new AudioContext();
     if (hz === 0) {
       if (oscillator === null) return;
       oscillator.stop();
@@ -263,7 +404,7 @@
   }
 
   canvas.addEventListener("keydown", e => {
-    startAudio();
+    noteUse();
     if (/^(Shift|Control|Alt)(Left|Right)$/.test(e.code)) heldModifiers.add(e.code);
     if (!running || !takesKey(e)) return;
     e.preventDefault();
@@ -271,8 +412,12 @@
     takenKeys.add(e.code);
     const key = [...e.key].length === 1 ? e.key : "";
     const flags = e.altKey && heldModifiers.has("AltLeft") ? WEB_KEY_LEFT_ALT : 0;
-    ccall("web_key_down", "number", ["string", "string", "number", "number", "number"],
-          [e.code, key, shiftBits(e), flags, keyId(e.code)]);
+    const top = stackSave();
+    try {
+      _web_key_down(allocateUTF8OnStack(e.code), allocateUTF8OnStack(key), shiftBits(e), flags, keyId(e.code));
+    } finally {
+      stackRestore(top);
+    }
     wake();
   });
 
@@ -302,7 +447,7 @@
   canvas.addEventListener("mousedown", e => {
     e.preventDefault();
     canvas.focus();
-    startAudio();
+    noteUse();
     if (!running || pointsAbsolutely()) return;
     if (!captured()) {
       swallowedButton = e.button;
@@ -378,7 +523,7 @@
       if (!pointsAbsolutely()) return;
       e.preventDefault();
       canvas.focus();
-      startAudio();
+      noteUse();
       const b = e.pointerType === "mouse" ? driverButton(e.button) : 0;
       if (b < 0 || pressed.size > 0) return;  // one button or finger at a time
       canvas.setPointerCapture(e.pointerId);
@@ -616,7 +761,12 @@
   // The first sync of the new, empty drive: the store's files come here, read
   // in one transaction, which sees other tabs' syncs whole; it writes nothing
   // to the store and so needs no lock, and a change after it comes by the channel.
-  async function readDrive() {
+  async function readDrive(standIns) {
+    let cleared = false;
+    const clearStandIns = () => {
+      if (!cleared && standIns !== null) standIns.forEach(file => FS.unlink(DRIVE + "/" + file[0]));
+      cleared = true;
+    };
     try {
       // index.html opened the database early; the later syncs share the connection.
       const early = await (window.pixorStore || Promise.reject(new Error("not opened"))).catch(() => null);
@@ -629,6 +779,7 @@
         request.onerror = () => reject(request.error);
       });
       const [paths, entries] = await Promise.all([result(store.getAllKeys()), result(store.getAll())]);
+      clearStandIns();
       for (let i = 0; i < paths.length; ++i) {
         const path = paths[i];
         if (!path.startsWith(DRIVE + "/") || isTemporary(path.slice(DRIVE.length + 1))) continue;
@@ -636,6 +787,7 @@
         known.set(path, entries[i].timestamp.getTime());
       }
     } finally {
+      clearStandIns();
       showFiles();
     }
   }
@@ -647,6 +799,7 @@
     const locked = navigator.locks ? () => navigator.locks.request(DRIVE_CHANNEL, run) : run;
     const result = syncing.then(locked);
     syncing = result.then(({stored, saved}) => {
+      keepConfig();
       if (stored && channel !== null) channel.postMessage("changed");
       if (saved) askDurable();
     }, err => {

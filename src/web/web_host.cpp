@@ -39,6 +39,9 @@ constexpr uint32_t OPAQUE = 0xFF000000;
 struct WebHost {
   bool frame_stale = true;    // the canvas needs drawing even if video memory is unchanged
   bool mode_unshown = false;  // a mode was set since the last frame
+  // Video memory was clear at the last mode set, and vga's changed rows are
+  // those written since: every other row is as blank as after the mode set.
+  bool clear_since_mode = false;
   uint32_t shown_generation = 0;
   uint64_t last_present_ms = 0;
   int empty_polls = 0;
@@ -57,6 +60,8 @@ EM_ASYNC_JS(void, page_wait, (int ms), { await Module["pixorWait"](ms); });
 // Shows rows first to first + count - 1 of the w x h frame.
 EM_JS(void, page_show_rows, (const uint32_t* rgba, int w, int h, int first, int count),
       { Module["pixorShowRows"](HEAPU8.subarray(rgba, rgba + w * h * 4), w, h, first, count); });
+// Fills the w x h canvas with one RGBA colour (bytes R, G, B, A from the lowest).
+EM_JS(void, page_fill, (int w, int h, uint32_t rgba), { Module["pixorFill"](w, h, rgba); });
 EM_JS(void, page_tone, (int hz), { Module["pixorTone"](hz); });
 EM_JS(void, page_ended, (int status), { Module["pixorEnded"](status); });
 // The bar's title as bytes of the program's character set.
@@ -66,30 +71,66 @@ EM_JS(void, page_pointing, (int absolute), { Module["pixorPointing"](absolute); 
 EM_JS(void, page_document, (const char* name, int changed),
       { Module["pixorDocument"](UTF8ToString(name), changed); });
 
-// Converts the rows into the canvas's bytes R, G, B, A and shows them.
-void show_rows(int first, int count) {
+// Converts the rows into the canvas's bytes R, G, B, A.
+void convert_rows(int first, int count) {
   const int w = vga_width();
   vga_to_rgb_rows(frame_rgba, first, count);
   for (int i = first * w; i < (first + count) * w; ++i) {
     const uint32_t p = frame_rgba[i];  // 0x00RRGGBB
     frame_rgba[i] = OPAQUE | (p & 0xFF) << 16 | (p & 0xFF00) | (p >> 16 & 0xFF);
   }
-  page_show_rows(frame_rgba, w, vga_height(), first, count);
+}
+
+// Converts the rows and shows them.
+void show_rows(int first, int count) {
+  convert_rows(first, count);
+  page_show_rows(frame_rgba, vga_width(), vga_height(), first, count);
+}
+
+void show_changed_rows(const VgaRows& rows) {
+  int first = 0;
+  int count = 0;
+  for (; vga_next_row_run(rows, first, count); first += count) show_rows(first, count);
+}
+
+// The first frame after a mode set: the canvas filled with the colour of a
+// blank row, converted once, and the rows written since converted and shown
+// over it (a whole frame's conversion in the page's first, not yet optimised
+// code is most of its start-up). A blank row of more than one colour, which
+// no mode gives, is shown whole.
+void show_written_rows(const VgaRows& rows) {
+  const int w = vga_width();
+  const int h = vga_height();
+  int blank = 0;
+  while (blank < h && vga_row_changed(rows, blank)) ++blank;
+  if (blank == h) {
+    show_rows(0, h);
+    return;
+  }
+  convert_rows(blank, 1);
+  const uint32_t* row = frame_rgba + blank * w;
+  if (std::any_of(row, row + w, [row](uint32_t p) { return p != row[0]; })) {
+    show_rows(0, h);
+    return;
+  }
+  page_fill(w, h, row[0]);
+  show_changed_rows(rows);
 }
 
 // Shows the rows that changed since the last frame, or all of them.
 void present() {
   const VgaRows rows = vga_take_changed_rows();
-  if (web.frame_stale) {
+  if (web.frame_stale && web.clear_since_mode) {
+    show_written_rows(rows);
+  } else if (web.frame_stale) {
     show_rows(0, vga_height());
   } else {
-    int first = 0;
-    int count = 0;
-    for (; vga_next_row_run(rows, first, count); first += count) show_rows(first, count);
+    show_changed_rows(rows);
   }
   web.shown_generation = vga_generation();
   web.frame_stale = false;
   web.mode_unshown = false;
+  web.clear_since_mode = false;
   web.last_present_ms = now_ms();
   // The page lists the keys of the menu on the screen.
   if (std::strcmp(web.menu, bar_title()) != 0) {
@@ -175,6 +216,10 @@ void web_speaker(uint16_t hz) { page_tone(hz); }
 void web_video_mode(uint8_t) {
   web.frame_stale = true;
   web.mode_unshown = true;
+  // A mode set clears video memory and marks every row; from here the rows
+  // marked are those written since.
+  vga_take_changed_rows();
+  web.clear_since_mode = true;
 }
 
 // The page's title names the document, and leaving the page asks first only

@@ -190,6 +190,25 @@ const config = async page => {
   return file === undefined ? null : file.bytes.toString("latin1");
 };
 
+// A tab of the page's origin that keeps a write to the drive's store going
+// for ms, which a read of the store waits for.
+async function holdStore(chromium, url, ms) {
+  const holder = await chromium.newPage();
+  await holder.goto(url + "icon.svg");
+  await holder.evaluate(ms => new Promise((resolve, reject) => {
+    const request = indexedDB.open("/drive");
+    request.onerror = () => reject(request.error);
+    request.onsuccess = () => {
+      const store = request.result.transaction(["FILE_DATA"], "readwrite").objectStore("FILE_DATA");
+      const end = Date.now() + ms;
+      const again = () => { if (Date.now() < end) store.get("none").onsuccess = again; };
+      again();
+      resolve();
+    };
+  }), ms);
+  return holder;
+}
+
 async function extrasSwitch(server, chromium, work) {
   const page = await open(chromium, server.url);
   assert.strictEqual(await page.$eval("#extras", s => s.checked), false, "the page starts as the design");
@@ -230,6 +249,30 @@ async function extrasSwitch(server, chromium, work) {
     await menu(page, "Main menu");
     assert.strictEqual(await page.$eval("#extras", s => s.checked), on, "?extras=" + value + " sets the switch");
     assert.strictEqual(await config(page), want, "?extras=" + value + " in PIXOR.CFG");
+  }
+
+  // The program starts with the copy of PIXOR.CFG the page keeps beside the
+  // drive, before the drive is read (another tab holds the store meanwhile); a
+  // copy that differs from the drive's (none, as an older page left, or a
+  // stale one) gives way to the drive's, which is kept from then on.
+  const copy = () => page.evaluate(() => JSON.parse(localStorage.getItem("pixor-config")));
+  for (const [extras, kept, what] of [[true, null, "no copy"], [false, [["PIXOR.CFG", "EXTRAS\n"]], "a stale copy"]]) {
+    await page.goto(server.url + "?extras=" + (extras ? "1" : "0"));
+    await menu(page, "Main menu");
+    const want = [["PIXOR.CFG", await config(page)]];
+    assert.deepStrictEqual(await copy(), want, "the copy follows the drive");
+    await page.evaluate(k => k === null ? localStorage.removeItem("pixor-config")
+                                        : localStorage.setItem("pixor-config", JSON.stringify(k)), kept);
+    const holder = await holdStore(chromium, server.url, 1500);
+    await page.goto(server.url);
+    await page.waitForNavigation({timeout: 10000});  // the page restarts itself with the drive's
+    await holder.close();
+    await menu(page, "Main menu");
+    await page.waitForFunction(w => localStorage.getItem("pixor-config") === w, {timeout: 5000}, JSON.stringify(want));
+    assert.strictEqual(await page.$eval("#extras", s => s.checked), extras, what + ": the switch as the drive says");
+    // With the extras the program points absolutely, and the page's hint says so.
+    assert.strictEqual(await page.$eval("#hint", h => h.textContent.includes("point and draw")), extras,
+                       what + ": the program as the drive says");
   }
   await page.close();
 }
