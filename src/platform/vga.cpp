@@ -273,21 +273,26 @@ template <uint8_t WRITE_MODE, uint8_t FUNCTION>
   changed += differs;
 }
 
-template <uint8_t WRITE_MODE, uint8_t FUNCTION, typename Value>
-void read_write_rows(uint16_t offset, int n, int rows, int stride, Value value_at) {
+// The rows of a run, each byte by byte(d, offset, value, old, changed).
+template <typename Byte, typename Value>
+[[gnu::always_inline]] inline void each_byte(uint16_t offset, int n, int rows, int stride,
+                                             Value value_at, Byte byte) {
   const Decoded d = decoded;
   uint32_t old = d.latches;
   uint64_t changed = 0;
   int i = 0;
   for (int r = 0; r < rows; ++r) {
     const uint16_t row = static_cast<uint16_t>(offset + r * stride);
-    for (int b = 0; b < n; ++b, ++i) {
-      read_write_byte<WRITE_MODE, FUNCTION>(d, static_cast<uint16_t>(row + b), value_at(i), old,
-                                            changed);
-    }
+    for (int b = 0; b < n; ++b, ++i)
+      byte(d, static_cast<uint16_t>(row + b), value_at(i), old, changed);
   }
   generation += changed;
   decoded.latches = old;
+}
+
+template <uint8_t WRITE_MODE, uint8_t FUNCTION, typename Value>
+void read_write_rows(uint16_t offset, int n, int rows, int stride, Value value_at) {
+  each_byte(offset, n, rows, stride, value_at, read_write_byte<WRITE_MODE, FUNCTION>);
 }
 
 // Calls f with the write mode and function of the current write kind as template
@@ -679,31 +684,13 @@ template <typename Value>
 template <typename Value>
 [[gnu::always_inline]] inline void read_write_plain_column(uint16_t offset, int rows, int stride,
                                                            Value value_at) {
-  const Decoded d = decoded;
-  uint32_t old = d.latches;
-  uint64_t changed = 0;
-  for (int r = 0; r < rows; ++r) {
-    read_write_plain(d, static_cast<uint16_t>(offset + r * stride), value_at(r), old, changed);
-  }
-  generation += changed;
-  decoded.latches = old;
+  each_byte(offset, 1, rows, stride, value_at, read_write_plain);
 }
 
 template <typename Value>
 [[gnu::noinline]] void read_write_plain_rows(uint16_t offset, int n, int rows, int stride,
                                              Value value_at) {
-  const Decoded d = decoded;
-  uint32_t old = d.latches;
-  uint64_t changed = 0;
-  int i = 0;
-  for (int r = 0; r < rows; ++r) {
-    const uint16_t row = static_cast<uint16_t>(offset + r * stride);
-    for (int b = 0; b < n; ++b, ++i) {
-      read_write_plain(d, static_cast<uint16_t>(row + b), value_at(i), old, changed);
-    }
-  }
-  generation += changed;
-  decoded.latches = old;
+  each_byte(offset, n, rows, stride, value_at, read_write_plain);
 }
 
 // The kind nearly every drawing uses is the only one compiled into the caller, and
