@@ -2,8 +2,8 @@
 // --pre-js): the drive in IndexedDB, synced file by file with the page's other
 // tabs, the canvas, keys and the pointer-locked mouse handed to web_host.cpp's
 // exports, the tone, the keys panel, the Extras switch, the drive's file list
-// with its exports (web_export.cpp), the live preview, the offline copy, and
-// window.pixor for automation.
+// with its exports (the export module, web_export.cpp), the live preview, the
+// offline copy, and window.pixor for automation.
 
 (() => {
   const DRIVE = "/drive";
@@ -271,6 +271,7 @@
     requestAnimationFrame(() => setTimeout(() => {
       clearTimeout(showTextTimer);
       showText();
+      loadExporter().catch(() => {});
     }));
   }
 
@@ -844,7 +845,7 @@
       download.href = url;
       download.download = name;
       download.textContent = "download";
-      const kind = started ? fontKind(bytes) : "";  // a font's format, which the program tells
+      const kind = exporter !== null ? fontKind(exporter, bytes) : "";  // a font's format
       item.append(label, " " + bytes.length + " bytes" + (kind !== "" ? ", " + kind : "") + " ", download);
       if (name.toUpperCase() !== CONFIG_NAME) {
         const open = document.createElement("a");
@@ -867,7 +868,7 @@
   }
 
   // Exports: each font of the drive offered as pixorfont's export formats
-  // write it, made by the program's web_export.cpp from the file's bytes.
+  // write it, made by the export module (web_export.cpp) from the file's bytes.
   const EXPORTS = [
     {format: "ttf", label: "TrueType", extension: ".ttf", type: "font/ttf"},
     {format: "otb", label: "OTB", extension: ".otb", type: "font/otf"},
@@ -877,60 +878,71 @@
     {format: "c", label: "C", extension: ".h", type: "text/x-c"},
     {format: "woff2", label: "WOFF2", extension: ".woff2", type: "font/woff2"},
   ];
-  const WOFF2_MODULE = "pixor_woff2.js";
+  const EXPORT_MODULE = {file: "pixor_export.js", factory: "PixorExport", what: "the font exports"};
+  const WOFF2_MODULE = {file: "pixor_woff2.js", factory: "PixorWoff2", what: "the WOFF2 encoder"};
   const EXPORT_URL_LIFE_MS = 60 * 1000;
+  const FONT_BYTES = 752;
 
-  // Copies a file's bytes into the program's buffer for them. The calls go
-  // straight to the exports: ccall, called while the program waits in
-  // ASYNCIFY, takes the call for an asynchronous one and gives a Promise.
-  function putInput(bytes) {
-    const at = _web_export_input(bytes.length);
+  // The page's other programs, each loaded once, at its first use: a failed
+  // load is tried again at the next.
+  const modules = new Map();
+  function loadModule(module) {
+    if (!modules.has(module)) {
+      const loaded = new Promise((resolve, reject) => {
+        const script = document.createElement("script");
+        script.src = module.file;
+        script.onload = () => window[module.factory]().then(resolve, reject);
+        script.onerror = () => reject(new Error(module.what + " could not be loaded"));
+        document.head.append(script);
+      });
+      modules.set(module, loaded);
+      loaded.catch(() => { modules.delete(module); });
+    }
+    return modules.get(module);
+  }
+
+  // The export module once it runs: loaded after the first frame, the file
+  // list then names each font's format.
+  let exporter = null;
+  function loadExporter() {
+    return loadModule(EXPORT_MODULE).then(module => {
+      if (exporter === null) {
+        exporter = module;
+        driveReady.then(showFiles);
+      }
+      return module;
+    });
+  }
+
+  // Copies a file's bytes into the export module's buffer for them.
+  function putInput(module, bytes) {
+    const at = module._web_export_input(bytes.length);
     if (at === 0) throw new Error("too large for the page (" + bytes.length + " bytes)");
-    HEAPU8.set(bytes, at);
+    module.HEAPU8.set(bytes, at);
   }
 
   // "Pixor", "PSF 1", "PSF 2" or "BDF" (", gzip" when compressed), or "" for no such font.
-  function fontKind(bytes) {
+  function fontKind(module, bytes) {
     if (bytes.length > MAX_UPLOAD_BYTES) return "";
-    putInput(bytes);
-    return UTF8ToString(_web_file_kind(bytes.length));
+    putInput(module, bytes);
+    return module.UTF8ToString(module._web_file_kind(bytes.length));
   }
 
-  function exportBytes(name, bytes, format) {
-    putInput(bytes);
-    const top = stackSave();
-    let size;
-    try {
-      size = _web_export(bytes.length, allocateUTF8OnStack(format), allocateUTF8OnStack(name));
-    } finally {
-      stackRestore(top);
-    }
-    if (size === 0) throw new Error(name + ": " + UTF8ToString(_web_export_error()));
-    const at = _web_export_output();
-    return HEAPU8.slice(at, at + size);
-  }
-
-  // The WOFF2 encoder's module (web_woff2.cpp), loaded at the first WOFF2.
-  let woff2Module = null;
-  function loadWoff2() {
-    if (woff2Module === null) {
-      woff2Module = new Promise((resolve, reject) => {
-        const script = document.createElement("script");
-        script.src = WOFF2_MODULE;
-        script.onload = () => PixorWoff2().then(resolve, reject);
-        script.onerror = () => reject(new Error("the WOFF2 encoder could not be loaded"));
-        document.head.append(script);
-      });
-      woff2Module.catch(() => { woff2Module = null; });  // tried again at the next WOFF2
-    }
-    return woff2Module;
+  function exportBytes(module, name, bytes, format) {
+    putInput(module, bytes);
+    const size = module.ccall("web_export", "number", ["number", "string", "string"],
+                              [bytes.length, format, name]);
+    if (size === 0) throw new Error(name + ": " + module.UTF8ToString(module._web_export_error()));
+    const at = module._web_export_output();
+    return module.HEAPU8.slice(at, at + size);
   }
 
   // A font as format, the WOFF2 through the encoder's module from the TrueType font.
   async function exportFont(name, bytes, format) {
-    if (format !== "woff2") return exportBytes(name, bytes, format);
-    const ttf = exportBytes(name, bytes, "ttf");
-    const encoder = await loadWoff2();
+    const module = await loadExporter();
+    if (format !== "woff2") return exportBytes(module, name, bytes, format);
+    const ttf = exportBytes(module, name, bytes, "ttf");
+    const encoder = await loadModule(WOFF2_MODULE);
     const at = encoder._web_woff2_input(ttf.length);
     encoder.HEAPU8.set(ttf, at);
     const size = encoder._web_woff2(ttf.length);
@@ -992,10 +1004,19 @@
 
   async function updatePreview() {
     previewDue = false;
-    const size = _web_preview_font();
+    let module;
+    try {
+      module = await loadExporter();
+    } catch (e) {
+      return;
+    }
+    const font = _web_canvas_font();
+    if (font === 0) return;
+    putInput(module, HEAPU8.subarray(font, font + FONT_BYTES));
+    const size = module._web_preview_font(FONT_BYTES);
     if (size === 0) return;
-    const at = _web_export_output();
-    const bytes = HEAPU8.slice(at, at + size);
+    const at = module._web_export_output();
+    const bytes = module.HEAPU8.slice(at, at + size);
     const number = ++previewFaces;
     const face = new FontFace("Pixor preview " + number, bytes.buffer);
     try {

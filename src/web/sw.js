@@ -5,7 +5,8 @@
 "use strict";
 
 const CACHE = "pixor-page";
-const FILES = ["./", "index.html", "pixor.js", "pixor.wasm", "manifest.webmanifest", "icon.svg"];
+const FILES = ["./", "index.html", "pixor.js", "pixor.wasm", "pixor_export.js", "pixor_export.wasm",
+               "manifest.webmanifest", "icon.svg"];
 
 self.addEventListener("install", event => {
   event.waitUntil(caches.open(CACHE).then(cache => cache.addAll(FILES)).then(() => self.skipWaiting()));

@@ -1,16 +1,15 @@
-// The page's side of the font-format library: the format of each file in the
-// drive, the fonts the file list offers for download (the bytes pixorfont's
-// export writes for the same file), and a TrueType font of the canvas for the
-// page's preview. Owns the buffers these use, all obtained once at start-up.
-#include "web/web_export.h"
-
+// The page's export module: the format of each file in the drive, the fonts
+// the file list offers for download (the bytes pixorfont's export writes for
+// the same file), and the TrueType font of the page's preview. A program of
+// its own (pixor_export.js), which the page loads after Pixor's first frame, so
+// that libpng and the font writers are not fetched and compiled before it.
+// Owns the buffers these use, all obtained once at start-up.
 #include <emscripten.h>
 #include <png.h>
 
 #include <cstdio>
 #include <cstring>
 
-#include "font/font.h"
 #include "formats/bdf.h"
 #include "formats/glyphs.h"
 #include "formats/gzip.h"
@@ -55,12 +54,8 @@ struct WebExport {
   GlyphSet glyphs;
   FormatError error;
   char kind[32] = "";
-  uint8_t previewed[FONT_BYTES] = {};  // the font the preview was last told of
-  bool preview_told = false;
 };
 WebExport state;
-
-EM_JS(void, page_font_changed, (), { Module["pixorFontChanged"](); });
 
 // The input's contents, unpacked when they are gzip-compressed; false with
 // the reason when they cannot be.
@@ -168,16 +163,6 @@ const WebFormat FORMATS[] = {
 
 }  // namespace
 
-void web_preview_check() {
-  if (canvas == nullptr) return;
-  uint8_t font[FONT_BYTES];
-  canvas_pack(font);
-  if (state.preview_told && std::memcmp(font, state.previewed, sizeof font) == 0) return;
-  std::memcpy(state.previewed, font, sizeof font);
-  state.preview_told = true;
-  page_font_changed();
-}
-
 // The buffer the page copies a file of size bytes into, or null when it is
 // larger than the page takes.
 extern "C" EMSCRIPTEN_KEEPALIVE uint8_t* web_export_input(size_t size) {
@@ -223,13 +208,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE size_t web_export(size_t size, const char* forma
 extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* web_export_output() { return state.output; }
 extern "C" EMSCRIPTEN_KEEPALIVE const char* web_export_error() { return state.error.text; }
 
-// A TrueType font of the glyphs on the canvas, in web_export_output: its size.
-extern "C" EMSCRIPTEN_KEEPALIVE size_t web_preview_font() {
-  if (canvas == nullptr) return 0;
-  uint8_t font[FONT_BYTES];
-  canvas_pack(font);
+// The preview's TrueType font of the Pixor font in the input buffer (the
+// canvas, which the program hands the page), in web_export_output: its size.
+extern "C" EMSCRIPTEN_KEEPALIVE size_t web_preview_font(size_t size) {
   state.glyphs = GlyphSet{};
-  if (!glyphs_from_pixor(font, sizeof font, state.glyphs, state.error)) return 0;
+  if (!glyphs_from_pixor(state.input, size, state.glyphs, state.error)) return 0;
   char family[SFNT_NAME_MAX + 1];
   return ttf_write(state.glyphs, sfnt_options(PREVIEW_NAME, family), state.output,
                    sizeof state.output);
