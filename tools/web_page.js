@@ -70,12 +70,11 @@ function sizes(pageDir) {
     gzipped += packed;
   }
   console.log("whole page".padEnd(21) + String(raw).padStart(8) + " bytes, " + String(gzipped).padStart(7) + " gzipped");
-  // The exports' module comes after the first frame; the WOFF2 encoder only for a WOFF2 export.
-  for (const [name, when] of [["pixor_export.js", "after the first frame"], ["pixor_export.wasm", "after the first frame"],
-                              ["pixor_woff2.js", "on demand"], ["pixor_woff2.wasm", "on demand"]]) {
+  // Loaded only for a download: the export module, and the WOFF2 encoder for a WOFF2.
+  for (const name of ["pixor_export.js", "pixor_export.wasm", "pixor_woff2.js", "pixor_woff2.wasm"]) {
     const bytes = fs.readFileSync(path.join(pageDir, name));
     console.log(name.padEnd(21) + String(bytes.length).padStart(8) + " bytes, " +
-                String(zlib.gzipSync(bytes, {level: 9}).length).padStart(7) + " gzipped, " + when);
+                String(zlib.gzipSync(bytes, {level: 9}).length).padStart(7) + " gzipped, on demand");
   }
 }
 

@@ -2,8 +2,8 @@
 // --pre-js): the drive in IndexedDB, synced file by file with the page's other
 // tabs, the canvas, keys and the pointer-locked mouse handed to web_host.cpp's
 // exports, the tone, the keys panel, the Extras switch, the drive's file list
-// with its exports (the export module, web_export.cpp), the live preview, the
-// offline copy, and window.pixor for automation.
+// with its exports (web_fonts.cpp and the export module, web_export.cpp), the
+// live preview, the offline copy, and window.pixor for automation.
 
 (() => {
   const DRIVE = "/drive";
@@ -271,7 +271,6 @@
     requestAnimationFrame(() => setTimeout(() => {
       clearTimeout(showTextTimer);
       showText();
-      loadExporter().catch(() => {});
     }));
   }
 
@@ -845,7 +844,7 @@
       download.href = url;
       download.download = name;
       download.textContent = "download";
-      const kind = exporter !== null ? fontKind(exporter, bytes) : "";  // a font's format
+      const kind = started ? fontKind(bytes) : "";  // a font's format, which the program tells
       item.append(label, " " + bytes.length + " bytes" + (kind !== "" ? ", " + kind : "") + " ", download);
       if (name.toUpperCase() !== CONFIG_NAME) {
         const open = document.createElement("a");
@@ -868,7 +867,8 @@
   }
 
   // Exports: each font of the drive offered as pixorfont's export formats
-  // write it, made by the export module (web_export.cpp) from the file's bytes.
+  // write it, made by the export module (web_export.cpp) from the file's
+  // contents, which the program unpacks.
   const EXPORTS = [
     {format: "ttf", label: "TrueType", extension: ".ttf", type: "font/ttf"},
     {format: "otb", label: "OTB", extension: ".otb", type: "font/otf"},
@@ -881,10 +881,9 @@
   const EXPORT_MODULE = {file: "pixor_export.js", factory: "PixorExport", what: "the font exports"};
   const WOFF2_MODULE = {file: "pixor_woff2.js", factory: "PixorWoff2", what: "the WOFF2 encoder"};
   const EXPORT_URL_LIFE_MS = 60 * 1000;
-  const FONT_BYTES = 752;
 
-  // The page's other programs, each loaded once, at its first use: a failed
-  // load is tried again at the next.
+  // The page's other programs, each loaded at its first use; a failed load
+  // is tried again at the next.
   const modules = new Map();
   function loadModule(module) {
     if (!modules.has(module)) {
@@ -901,47 +900,48 @@
     return modules.get(module);
   }
 
-  // The export module once it runs: loaded after the first frame, the file
-  // list then names each font's format.
-  let exporter = null;
-  function loadExporter() {
-    return loadModule(EXPORT_MODULE).then(module => {
-      if (exporter === null) {
-        exporter = module;
-        driveReady.then(showFiles);
-      }
-      return module;
-    });
-  }
-
-  // Copies a file's bytes into the export module's buffer for them.
-  function putInput(module, bytes) {
-    const at = module._web_export_input(bytes.length);
+  // Copies a file's bytes into the program's buffer for them. The calls go
+  // straight to the exports: ccall, called while the program waits in
+  // ASYNCIFY, takes the call for an asynchronous one and gives a Promise.
+  function putInput(bytes) {
+    const at = _web_file_input(bytes.length);
     if (at === 0) throw new Error("too large for the page (" + bytes.length + " bytes)");
-    module.HEAPU8.set(bytes, at);
+    HEAPU8.set(bytes, at);
   }
 
   // "Pixor", "PSF 1", "PSF 2" or "BDF" (", gzip" when compressed), or "" for no such font.
-  function fontKind(module, bytes) {
+  function fontKind(bytes) {
     if (bytes.length > MAX_UPLOAD_BYTES) return "";
-    putInput(module, bytes);
-    return module.UTF8ToString(module._web_file_kind(bytes.length));
+    putInput(bytes);
+    return UTF8ToString(_web_file_kind(bytes.length));
   }
 
-  function exportBytes(module, name, bytes, format) {
-    putInput(module, bytes);
+  // A file's contents, unpacked by the program when they are gzip-compressed.
+  function fileContents(name, bytes) {
+    putInput(bytes);
+    const size = _web_file_unpack(bytes.length);
+    if (size === 0) throw new Error(name + ": " + UTF8ToString(_web_file_error()));
+    const at = _web_file_contents();
+    return HEAPU8.slice(at, at + size);
+  }
+
+  function exportBytes(module, name, contents, format) {
+    const at = module._web_export_input(contents.length);
+    if (at === 0) throw new Error("too large for the page (" + contents.length + " bytes)");
+    module.HEAPU8.set(contents, at);
     const size = module.ccall("web_export", "number", ["number", "string", "string"],
-                              [bytes.length, format, name]);
+                              [contents.length, format, name]);
     if (size === 0) throw new Error(name + ": " + module.UTF8ToString(module._web_export_error()));
-    const at = module._web_export_output();
-    return module.HEAPU8.slice(at, at + size);
+    const out = module._web_export_output();
+    return module.HEAPU8.slice(out, out + size);
   }
 
   // A font as format, the WOFF2 through the encoder's module from the TrueType font.
   async function exportFont(name, bytes, format) {
-    const module = await loadExporter();
-    if (format !== "woff2") return exportBytes(module, name, bytes, format);
-    const ttf = exportBytes(module, name, bytes, "ttf");
+    const contents = fileContents(name, bytes);
+    const module = await loadModule(EXPORT_MODULE);
+    if (format !== "woff2") return exportBytes(module, name, contents, format);
+    const ttf = exportBytes(module, name, contents, "ttf");
     const encoder = await loadModule(WOFF2_MODULE);
     const at = encoder._web_woff2_input(ttf.length);
     encoder.HEAPU8.set(ttf, at);
@@ -1004,19 +1004,10 @@
 
   async function updatePreview() {
     previewDue = false;
-    let module;
-    try {
-      module = await loadExporter();
-    } catch (e) {
-      return;
-    }
-    const font = _web_canvas_font();
-    if (font === 0) return;
-    putInput(module, HEAPU8.subarray(font, font + FONT_BYTES));
-    const size = module._web_preview_font(FONT_BYTES);
+    const size = _web_preview_font();
     if (size === 0) return;
-    const at = module._web_export_output();
-    const bytes = module.HEAPU8.slice(at, at + size);
+    const at = _web_preview_output();
+    const bytes = HEAPU8.slice(at, at + size);
     const number = ++previewFaces;
     const face = new FontFace("Pixor preview " + number, bytes.buffer);
     try {

@@ -1,9 +1,8 @@
-// The page's export module: the format of each file in the drive, the fonts
-// the file list offers for download (the bytes pixorfont's export writes for
-// the same file), and the TrueType font of the page's preview. A program of
-// its own (pixor_export.js), which the page loads after Pixor's first frame, so
-// that libpng and the font writers are not fetched and compiled before it.
-// Owns the buffers these use, all obtained once at start-up.
+// The page's export module: the fonts the file list offers for download, the
+// bytes pixorfont's export writes for the same file. A program of its own
+// (pixor_export.js), which the page loads at the first download, so that
+// libpng and the font writers are not fetched and compiled before Pixor's
+// screen. Owns the buffers it uses, all obtained once at start-up.
 #include <emscripten.h>
 #include <png.h>
 
@@ -12,7 +11,6 @@
 
 #include "formats/bdf.h"
 #include "formats/glyphs.h"
-#include "formats/gzip.h"
 #include "formats/kind.h"
 #include "formats/otb.h"
 #include "formats/psf.h"
@@ -22,8 +20,7 @@
 
 namespace {
 
-// The largest file the page takes in (page.js's MAX_UPLOAD_BYTES), and the
-// largest it unpacks.
+// The largest file the page unpacks (web_fonts.cpp's).
 constexpr size_t FILE_BYTES = 1024 * 1024;
 // Above the largest export: a TrueType font of TTF_MAX_BYTES.
 constexpr size_t EXPORT_BYTES = 256 * 1024;
@@ -41,44 +38,26 @@ constexpr uint8_t SHEET_INK = 0xFF;
 // TrueType and OTB fonts named as pixorfont names them: the printable ASCII of
 // the file name's stem, or this.
 constexpr const char* UNNAMED = "Untitled";
-constexpr const char* PREVIEW_NAME = "Pixor preview";
 constexpr int DEFAULT_BASELINE_ROWS = 7;
 constexpr int STEM_BYTES = 64;  // a drive file's name is at most 63 characters
 
 struct WebExport {
-  uint8_t input[FILE_BYTES] = {};  // the file the page put in
-  uint8_t plain[FILE_BYTES] = {};  // a gzip-compressed one unpacked
-  uint8_t work[GZIP_WORK_BYTES] = {};
+  uint8_t input[FILE_BYTES] = {};  // the file's contents the page put in, unpacked
   uint8_t output[EXPORT_BYTES] = {};
   uint8_t sheet[SHEET_WIDTH * SHEET_HEIGHT] = {};
   GlyphSet glyphs;
   FormatError error;
-  char kind[32] = "";
 };
 WebExport state;
 
-// The input's contents, unpacked when they are gzip-compressed; false with
-// the reason when they cannot be.
-bool contents(size_t size, const uint8_t*& data, size_t& data_size) {
-  data = state.input;
-  data_size = size;
-  if (!gzip_is(state.input, size)) return true;
-  data = state.plain;
-  return gzip_inflate(state.input, size, state.plain, sizeof state.plain, data_size, state.work,
-                      sizeof state.work, state.error);
-}
-
 // The glyphs of the fonts the editor opens, read as pixorfont reads them.
 bool read_glyphs(size_t size) {
-  const uint8_t* data = nullptr;
-  size_t data_size = 0;
-  if (!contents(size, data, data_size)) return false;
   state.glyphs = GlyphSet{};
-  switch (font_kind(data, data_size)) {
-    case FontKind::pixor: return glyphs_from_pixor(data, data_size, state.glyphs, state.error);
+  switch (font_kind(state.input, size)) {
+    case FontKind::pixor: return glyphs_from_pixor(state.input, size, state.glyphs, state.error);
     case FontKind::psf1:
-    case FontKind::psf2: return psf_read(data, data_size, state.glyphs, state.error);
-    case FontKind::bdf: return bdf_read(data, data_size, state.glyphs, state.error);
+    case FontKind::psf2: return psf_read(state.input, size, state.glyphs, state.error);
+    case FontKind::bdf: return bdf_read(state.input, size, state.glyphs, state.error);
     case FontKind::unknown: break;
   }
   return format_fail(state.error, "not a font the page exports (Pixor, PSF or BDF)");
@@ -163,26 +142,13 @@ const WebFormat FORMATS[] = {
 
 }  // namespace
 
-// The buffer the page copies a file of size bytes into, or null when it is
-// larger than the page takes.
+// The buffer the page copies a file's unpacked contents of size bytes into,
+// or null when they are larger than the page unpacks.
 extern "C" EMSCRIPTEN_KEEPALIVE uint8_t* web_export_input(size_t size) {
   return size <= sizeof state.input ? state.input : nullptr;
 }
 
-// The format of the file in the input buffer ("PSF 1", "BDF, gzip"...), or
-// "" when it is no font the editor opens.
-extern "C" EMSCRIPTEN_KEEPALIVE const char* web_file_kind(size_t size) {
-  const uint8_t* data = nullptr;
-  size_t data_size = 0;
-  const FontKind kind =
-      contents(size, data, data_size) ? font_kind(data, data_size) : FontKind::unknown;
-  if (kind == FontKind::unknown) return "";
-  std::snprintf(state.kind, sizeof state.kind, "%s%s", font_kind_name(kind),
-                data == state.plain ? ", gzip" : "");
-  return state.kind;
-}
-
-// The input file, named file_name, exported as format: the export's size in
+// The file in the input buffer, named file_name, exported as format: the export's size in
 // web_export_output, or 0 with the reason in web_export_error.
 extern "C" EMSCRIPTEN_KEEPALIVE size_t web_export(size_t size, const char* format,
                                                   const char* file_name) {
@@ -207,13 +173,3 @@ extern "C" EMSCRIPTEN_KEEPALIVE size_t web_export(size_t size, const char* forma
 
 extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* web_export_output() { return state.output; }
 extern "C" EMSCRIPTEN_KEEPALIVE const char* web_export_error() { return state.error.text; }
-
-// The preview's TrueType font of the Pixor font in the input buffer (the
-// canvas, which the program hands the page), in web_export_output: its size.
-extern "C" EMSCRIPTEN_KEEPALIVE size_t web_preview_font(size_t size) {
-  state.glyphs = GlyphSet{};
-  if (!glyphs_from_pixor(state.input, size, state.glyphs, state.error)) return 0;
-  char family[SFNT_NAME_MAX + 1];
-  return ttf_write(state.glyphs, sfnt_options(PREVIEW_NAME, family), state.output,
-                   sizeof state.output);
-}

@@ -16,8 +16,8 @@
 #include "platform/mouse_driver.h"
 #include "platform/vga.h"
 #include "ui/bar.h"
+#include "web/web_fonts.h"
 #include "web/web_keys.h"
-#include "web/web_preview.h"
 
 namespace {
 
