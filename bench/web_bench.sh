@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # What the web page costs in headless Chromium beside a bare page of its own
 # (bench/web_floor.html: a 640 x 480 canvas drawn once from a small script, no
-# wasm). A benchmark: run by hand, never by ctest or ./test.sh.
+# wasm) and the same page drawn by a small wasm module with no runtime around
+# it (bench/web_wasm_floor.html and .c, compiled here with emcc). A benchmark:
+# run by hand, never by ctest or ./test.sh.
 #
 # Usage: bench/web_bench.sh
 # Environment (read by tools/web_page.js speed):
@@ -13,13 +15,14 @@
 #
 # It builds the page as ./run.sh --web does (into build/web), installs
 # puppeteer-core as ./test.sh does (into build/test/node), copies the page and
-# the floor into a temporary folder and serves it with python's http.server on
+# both floors into a temporary folder and serves it with python's http.server on
 # 127.0.0.1 (which gives pixor.wasm the application/wasm type streaming
 # compilation needs). Each load is a fresh browser context: empty cache and
 # storage, no service worker. It prints, each round and as medians over them:
 # - first frame: from the start of the navigation to the first animation frame
 #   after the canvas was first drawn (whose rendering shows it), for the page
-#   (its start-up line) and the floor, and the page's ratio to the floor;
+#   (its start-up line) and the floors, and each one's ratio to the canvas
+#   floor;
 # - per key: the main thread's time (Chrome's TaskDuration and its CPU time,
 #   ThreadTime) for each of BENCH_PRESSES presses of Right and Left, 50 ms
 #   apart, in the page's main menu (moving the editing cursor) and on the floor
@@ -50,7 +53,9 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 mkdir "$work/site"
-cp build/web/* bench/web_floor.html "$work/site/"
+cp build/web/* bench/web_floor.html bench/web_wasm_floor.html "$work/site/"
+NODE_PATH="${NODE_PATH:-/usr/share/nodejs}" emcc -Oz --no-entry -sSTANDALONE_WASM bench/web_wasm_floor.c \
+  -o "$work/site/web_wasm_floor.wasm"
 # Port 0: the server picks a free port and names it in its first line.
 python3 -u -m http.server --bind 127.0.0.1 --directory "$work/site" 0 >"$work/server.log" 2>&1 &
 server_pid=$!

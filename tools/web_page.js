@@ -22,6 +22,7 @@ const browser = require("../tests/web/browser");
 const IDLE_SECONDS = 10;
 const FLOOR_DIR = path.join(__dirname, "..", "bench");
 const FLOOR_PAGE = "web_floor.html";
+const WASM_FLOOR_PAGE = "web_wasm_floor.html";  // served by bench/web_bench.sh, which builds its wasm
 const SETTLE_MS = 3000;  // past the one-second start-up line
 const KEY_PRESSES = 40;
 const KEY_GAP_MS = 100;  // slower than the key repeat, as a user types
@@ -228,8 +229,9 @@ function scriptTime(events) {
 
 const median = values => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
-// Pixor's page and the floor load in turn (and the page at BENCH_BEFORE, an
-// address, when given: an older build to set beside), BENCH_LOADS fresh loads
+// Pixor's page and the floor load in turn (with the wasm floor when served by
+// bench/web_bench.sh, and the page at BENCH_BEFORE, an address, when given: an
+// older build to set beside), BENCH_LOADS fresh loads
 // each a round for BENCH_ROUNDS rounds; each round's last load of each then
 // times BENCH_PRESSES keys. Prints each round's medians and the medians over
 // rounds. target is the page's folder, served here with the floor from bench/,
@@ -239,9 +241,10 @@ async function speed(target) {
   const loads = Number(process.env.BENCH_LOADS || 5);
   const presses = Number(process.env.BENCH_PRESSES || 100);
   const servers = [];
-  let pixorUrl = target, floorUrl = null;
+  let pixorUrl = target, floorUrl = null, wasmFloorUrl = null;
   if (/^https?:/.test(target)) {
     floorUrl = new URL(FLOOR_PAGE, target).href;
+    wasmFloorUrl = new URL(WASM_FLOOR_PAGE, target).href;
   } else {
     const why = browser.missing(target);
     if (why !== null) throw new Error(why);
@@ -250,6 +253,7 @@ async function speed(target) {
     floorUrl = servers[1].url + FLOOR_PAGE;
   }
   const pages = [{name: "Pixor", url: pixorUrl}, {name: "floor", url: floorUrl}];
+  if (wasmFloorUrl !== null) pages.push({name: "wasm", url: wasmFloorUrl});
   if (process.env.BENCH_BEFORE) pages.push({name: "before", url: process.env.BENCH_BEFORE});
   for (const page of pages) page.frames = [], page.keys = [];
   const chromium = await browser.launch();
@@ -296,6 +300,11 @@ async function speed(target) {
                   ratio(page, p => p.frames) + " the floor's; per key " + keyText(keys) +
                   (i === 1 ? "" : beyondText(beyond)));
     });
+    const wasmFloor = pages.find(page => page.name === "wasm");
+    if (wasmFloor !== undefined) {
+      console.log("  Pixor's first frame is " + (median(pages[0].frames) / median(wasmFloor.frames)).toFixed(2) +
+                  " x the wasm floor's");
+    }
   } finally {
     await chromium.close();
     servers.forEach(server => server.close());
