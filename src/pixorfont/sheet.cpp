@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr uint8_t INK = 0xFF;
 constexpr uint8_t PAPER = 0x00;
 // Colours this close to the background (in any of red, green and blue) are
 // taken for the background.
@@ -48,19 +47,6 @@ std::vector<uint8_t> encode_grey(const std::vector<uint8_t>& pixels, int width, 
   if (!png.write(&image, out.data(), &size, 0, pixels.data(), 0, nullptr)) return {};
   out.resize(size);
   return out;
-}
-
-void draw_glyph(std::vector<uint8_t>& pixels, int width, const uint8_t rows[8], int x0, int y0,
-                int scale) {
-  for (int r = 0; r < 8; ++r) {
-    for (int c = 0; c < 8; ++c) {
-      if (!(rows[r] & (0x80 >> c))) continue;
-      for (int dy = 0; dy < scale; ++dy) {
-        std::memset(&pixels[size_t(y0 + r * scale + dy) * width + x0 + c * scale], INK,
-                    size_t(scale));
-      }
-    }
-  }
 }
 
 }  // namespace
@@ -157,12 +143,7 @@ std::vector<uint8_t> sheet_write(const GlyphSet& glyphs, int scale) {
   if (!png_load().empty()) return {};
   const int width = SHEET_COLUMNS * 8 * scale, height = SHEET_ROWS * 8 * scale;
   std::vector<uint8_t> pixels(size_t(width) * height, PAPER);
-  for (int cell = 0; cell < SHEET_COLUMNS * SHEET_ROWS; ++cell) {
-    const int code = SHEET_FIRST + cell;
-    if (!glyphs.present[code]) continue;
-    draw_glyph(pixels, width, glyphs.rows[code], (cell % SHEET_COLUMNS) * 8 * scale,
-               (cell / SHEET_COLUMNS) * 8 * scale, scale);
-  }
+  sheet_draw(glyphs, scale, pixels.data());
   return encode_grey(pixels, width, height);
 }
 
@@ -196,7 +177,8 @@ Problem render_write(const GlyphSet& glyphs, const std::u32string& text, int sca
       continue;
     }
     if (c < 256 && glyphs.present[c]) {
-      draw_glyph(pixels, int(width), glyphs.rows[c], column * 8 * scale, line * 8 * scale, scale);
+      sheet_draw_glyph(pixels.data(), width, glyphs.rows[c], column * 8 * scale, line * 8 * scale,
+                       scale);
     }
     ++column;
   }

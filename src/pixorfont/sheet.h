@@ -4,11 +4,9 @@
 #include <string>
 
 #include "formats/glyphs.h"
+#include "formats/sheet.h"
 #include "pixorfont/files.h"
 
-inline constexpr int SHEET_COLUMNS = 16;
-inline constexpr int SHEET_ROWS = 6;
-inline constexpr int SHEET_FIRST = 0x20;
 inline constexpr int SHEET_MAX_SCALE = 64;  // of sheets read and of any picture written
 inline constexpr size_t RENDER_MAX_PIXELS = size_t{1} << 26;  // 64 MB of grey
 

@@ -15,6 +15,7 @@
 #include "formats/otb.h"
 #include "formats/psf.h"
 #include "formats/sfnt.h"
+#include "formats/sheet.h"
 #include "formats/text_forms.h"
 #include "formats/truetype.h"
 
@@ -26,14 +27,9 @@ constexpr size_t FILE_BYTES = 1024 * 1024;
 constexpr size_t EXPORT_BYTES = 256 * 1024;
 static_assert(TTF_MAX_BYTES <= EXPORT_BYTES && OTB_MAX_BYTES <= EXPORT_BYTES);
 
-// The PNG font sheet as pixorfont writes it: 16 x 6 cells from the space,
-// white ink on black, 8-bit grey at one pixel per font pixel.
-constexpr int SHEET_COLUMNS = 16;
-constexpr int SHEET_ROWS = 6;
-constexpr int SHEET_FIRST = 0x20;
+// The PNG font sheet as pixorfont writes it, at one pixel per font pixel.
 constexpr int SHEET_WIDTH = SHEET_COLUMNS * 8;
 constexpr int SHEET_HEIGHT = SHEET_ROWS * 8;
-constexpr uint8_t SHEET_INK = 0xFF;
 
 // TrueType and OTB fonts named as pixorfont names them: the printable ASCII of
 // the file name's stem, or this.
@@ -108,17 +104,7 @@ size_t write_c(const char* stem, uint8_t* out, size_t capacity) {
 // writer keeps its own state while it runs).
 size_t write_png(const char*, uint8_t* out, size_t capacity) {
   std::memset(state.sheet, 0, sizeof state.sheet);
-  for (int cell = 0; cell < SHEET_COLUMNS * SHEET_ROWS; ++cell) {
-    const int code = SHEET_FIRST + cell;
-    if (!state.glyphs.present[code]) continue;
-    const int x0 = (cell % SHEET_COLUMNS) * 8, y0 = (cell / SHEET_COLUMNS) * 8;
-    for (int r = 0; r < 8; ++r) {
-      for (int c = 0; c < 8; ++c) {
-        if (state.glyphs.rows[code][r] & (0x80 >> c))
-          state.sheet[(y0 + r) * SHEET_WIDTH + x0 + c] = SHEET_INK;
-      }
-    }
-  }
+  sheet_draw(state.glyphs, 1, state.sheet);
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
