@@ -920,8 +920,8 @@
   function fileContents(name, bytes) {
     putInput(bytes);
     const size = _web_file_unpack(bytes.length);
-    if (size === 0) throw new Error(name + ": " + UTF8ToString(_web_file_error()));
     const at = _web_file_contents();
+    if (at === 0) throw new Error(name + ": " + UTF8ToString(_web_file_error()));
     return HEAPU8.slice(at, at + size);
   }
 

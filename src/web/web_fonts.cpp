@@ -59,16 +59,18 @@ extern "C" EMSCRIPTEN_KEEPALIVE uint8_t* web_file_input(size_t size) {
 }
 
 // The contents of the file in the input buffer, unpacked when they are
-// gzip-compressed, in web_file_contents: their size, or 0 with the reason in
-// web_file_error when they cannot be unpacked.
+// gzip-compressed, in web_file_contents: their size; web_file_contents is
+// null, and web_file_error says why, when they cannot be unpacked.
 extern "C" EMSCRIPTEN_KEEPALIVE size_t web_file_unpack(size_t size) {
   state.contents = state.input;
   if (!gzip_is(state.input, size)) return size;
   state.contents = state.plain;
   size_t plain_size = 0;
   if (!gzip_inflate(state.input, size, state.plain, sizeof state.plain, plain_size, state.work,
-                    sizeof state.work, state.error))
+                    sizeof state.work, state.error)) {
+    state.contents = nullptr;
     return 0;
+  }
   return plain_size;
 }
 
@@ -79,7 +81,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* web_file_error() { return state.erro
 // "" when it is no font the editor opens.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* web_file_kind(size_t size) {
   const size_t plain_size = web_file_unpack(size);
-  const FontKind kind = plain_size > 0 ? font_kind(state.contents, plain_size) : FontKind::unknown;
+  const FontKind kind =
+      state.contents != nullptr ? font_kind(state.contents, plain_size) : FontKind::unknown;
   if (kind == FontKind::unknown) return "";
   std::snprintf(state.kind, sizeof state.kind, "%s%s", font_kind_name(kind),
                 state.contents == state.plain ? ", gzip" : "");

@@ -61,6 +61,8 @@ async function main() {
     "Lat15-VGA16.psf.gz": {bytes: fs.readFileSync(path.join(consoleFonts, "Lat15-VGA16.psf.gz")),
                            kind: "PSF 1, gzip", refused: true},
     "notes.txt": {bytes: Buffer.from("not a font\n"), kind: ""},
+    "empty.fnt": {bytes: Buffer.alloc(0), kind: ""},
+    "cut.psf.gz": {bytes: fs.readFileSync(path.join(consoleFonts, "cp850-8x8.psf.gz")).subarray(0, 100), kind: ""},
   };
   for (const [name, file] of Object.entries(files)) fs.writeFileSync(path.join(work, name), file.bytes);
 
@@ -130,6 +132,8 @@ async function main() {
     const refusals = [
       ["Lat15-VGA16.psf.gz", "ttf", "Lat15-VGA16.psf.gz: " + refusal(path.join(work, "Lat15-VGA16.psf.gz"))],
       ["notes.txt", "ttf", "notes.txt: not a font the page exports (Pixor, PSF or BDF)"],
+      ["empty.fnt", "ttf", "empty.fnt: not a font the page exports (Pixor, PSF or BDF)"],
+      ["cut.psf.gz", "ttf", "cut.psf.gz: damaged gzip data"],
       ["Default.fnt", "woff", "Default.fnt: no export named woff"],
       ["missing.fnt", "ttf", "no file missing.fnt in the drive"],
     ];
