@@ -19,8 +19,11 @@ inline constexpr int SFNT_NAME_MAX = 63;
 // The dates of fonts made without SOURCE_DATE_EPOCH: 2000-01-01 00:00 UTC.
 inline constexpr int64_t SFNT_FIXED_DATE = 946684800;
 
+// pixorfont's default baseline: the bottom row of the cell hangs below it.
+inline constexpr int SFNT_DEFAULT_BASELINE_ROWS = 7;
+
 struct SfntOptions {
-  int baseline_rows = 7;                // rows of the cell above the baseline, 0 to 8
+  int baseline_rows = SFNT_DEFAULT_BASELINE_ROWS;  // rows of the cell above the baseline, 0 to 8
   std::string_view name;                // the family, 1 to SFNT_NAME_MAX printable ASCII characters
   int64_t date_unix = SFNT_FIXED_DATE;  // the font's creation and modification date
 };

@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr int DEFAULT_BASELINE_ROWS = 7;
 constexpr const char* UNNAMED = "Untitled";
 
 // The file's stem as a family name: its printable ASCII characters.
@@ -76,7 +75,7 @@ std::string make_options(const SfntExportOptions& o, const std::string& stem, Sf
                          std::string& name) {
   name = o.name.empty() ? name_from_stem(stem) : o.name;
   options.name = name;
-  options.baseline_rows = o.baseline_rows < 0 ? DEFAULT_BASELINE_ROWS : o.baseline_rows;
+  options.baseline_rows = o.baseline_rows < 0 ? SFNT_DEFAULT_BASELINE_ROWS : o.baseline_rows;
   if (!date_from_environment(options.date_unix))
     return "SOURCE_DATE_EPOCH is not a whole number of seconds";
   const char* why = sfnt_check_options(options);

@@ -34,7 +34,6 @@ constexpr int SHEET_HEIGHT = SHEET_ROWS * 8;
 // TrueType and OTB fonts named as pixorfont names them: the printable ASCII of
 // the file name's stem, or this.
 constexpr const char* UNNAMED = "Untitled";
-constexpr int DEFAULT_BASELINE_ROWS = 7;
 constexpr int STEM_BYTES = 64;  // a drive file's name is at most 63 characters
 
 struct WebExport {
@@ -72,8 +71,7 @@ SfntOptions sfnt_options(const char* stem, char family[SFNT_NAME_MAX + 1]) {
     if (*c >= ' ' && *c <= '~') family[length++] = *c;
   }
   family[length] = '\0';
-  SfntOptions options;
-  options.baseline_rows = DEFAULT_BASELINE_ROWS;
+  SfntOptions options;  // at pixorfont's default baseline
   options.name = length > 0 ? family : UNNAMED;
   return options;
 }

@@ -22,7 +22,6 @@ namespace {
 // largest it unpacks.
 constexpr size_t FILE_BYTES = 1024 * 1024;
 constexpr const char* PREVIEW_NAME = "Pixor preview";
-constexpr int DEFAULT_BASELINE_ROWS = 7;  // pixorfont's, as the exports have it
 
 struct WebFonts {
   uint8_t input[FILE_BYTES] = {};  // the file the page put in
@@ -96,8 +95,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE size_t web_preview_font() {
   canvas_pack(font);
   state.glyphs = GlyphSet{};
   if (!glyphs_from_pixor(font, sizeof font, state.glyphs, state.error)) return 0;
-  SfntOptions options;
-  options.baseline_rows = DEFAULT_BASELINE_ROWS;
+  SfntOptions options;  // at pixorfont's default baseline, as the exports have it
   options.name = PREVIEW_NAME;
   return ttf_write(state.glyphs, options, state.preview, sizeof state.preview);
 }
